@@ -1,0 +1,1 @@
+// Load and unload of the CommVelmo library file itself.

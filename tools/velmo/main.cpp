@@ -1,0 +1,112 @@
+// velmo: command-line access to the parameter database and the drive.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "tools/velmo/commands.h"
+#include "velmo.h"
+
+namespace velmo::tool {
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "velmo: %s\n", message.c_str());
+  return 1;
+}
+
+int FailStatus(const std::string& what, int status) {
+  char text[120] = {};
+  ErrorMessage_Velmo(status, text);
+  std::fprintf(stderr, "velmo: %s failed: status %d: %s\n", what.c_str(), status, text);
+  return 1;
+}
+
+namespace {
+
+void PrintHelp() {
+  std::printf(
+      "usage: velmo [options] COMMAND [ARGS...]\n"
+      "\n"
+      "options:\n"
+      "  --port N        use serial port N (see README for how ports are named)\n"
+      "  --sim           start a virtual drive and connect to it\n"
+      "  --sim-arg ARG   pass ARG to the virtual drive (for example --sim-arg --model=28)\n"
+      "  --baud B        baud rate of the link (19200 or 115200)\n"
+      "  --node N        offline node 0 to 6\n"
+      "  --model M, --drive-type T, --logic L   prepare the offline node\n"
+      "  --trace         show the drive registers a command touched\n"
+      "  --help          this text\n"
+      "\n"
+      "commands:\n");
+  for (const Command& c : AllCommands()) {
+    std::string head = std::string(c.name) + (c.usage[0] ? " " : "") + c.usage;
+    std::printf("  %-28s %s\n", head.c_str(), c.summary);
+  }
+}
+
+bool TakeValue(int argc, char** argv, int* i, std::string* value) {
+  const char* arg = argv[*i];
+  const char* eq = std::strchr(arg, '=');
+  if (eq != nullptr) {
+    *value = eq + 1;
+    return true;
+  }
+  if (*i + 1 >= argc) return false;
+  *value = argv[++*i];
+  return true;
+}
+
+}  // namespace
+}  // namespace velmo::tool
+
+int main(int argc, char** argv) {
+  using namespace velmo::tool;
+  Options options;
+  int i = 1;
+  for (; i < argc; ++i) {
+    std::string arg = argv[i];
+    std::string key = arg.substr(0, arg.find('='));
+    std::string value;
+    if (arg == "--help" || arg == "-h") {
+      PrintHelp();
+      return 0;
+    } else if (key == "--sim") {
+      options.sim = true;
+    } else if (key == "--trace") {
+      options.trace = true;
+    } else if (key == "--port" || key == "--baud" || key == "--node" || key == "--model" ||
+               key == "--drive-type" || key == "--logic" || key == "--sim-arg") {
+      if (!TakeValue(argc, argv, &i, &value)) return Fail("option " + key + " needs a value");
+      char* end = nullptr;
+      long number = std::strtol(value.c_str(), &end, 0);
+      bool numeric = !value.empty() && *end == '\0';
+      if (key == "--port" || key == "--baud" || key == "--node") {
+        if (!numeric) return Fail("option " + key + " needs a number, not '" + value + "'");
+        (key == "--port" ? options.port : key == "--baud" ? options.baud : options.node) =
+            static_cast<int>(number);
+      } else if (key == "--model") {
+        options.model = value;
+      } else if (key == "--drive-type") {
+        options.driveType = value;
+      } else if (key == "--logic") {
+        options.logic = value;
+      } else {
+        options.simArgs.push_back(value);
+      }
+    } else if (!arg.empty() && arg[0] == '-') {
+      return Fail("unknown option '" + arg + "' (see velmo --help)");
+    } else {
+      break;
+    }
+  }
+  if (i >= argc) {
+    PrintHelp();
+    return 1;
+  }
+  std::string name = argv[i];
+  Args args(argv + i + 1, argv + argc);
+  for (const Command& c : AllCommands()) {
+    if (name == c.name) return c.run(options, args);
+  }
+  return Fail("unknown command '" + name + "' (see velmo --help)");
+}

@@ -1,0 +1,19 @@
+#include "velmo/library.h"
+
+#include <memory>
+
+namespace velmo {
+
+Library::Library() = default;
+
+namespace {
+// Constructed during the library's static initialisation, so it exists before
+// any export can be called.
+std::unique_ptr<Library> g_library = std::make_unique<Library>();
+}  // namespace
+
+Library& Lib() { return *g_library; }
+
+void ResetLibrary() { g_library = std::make_unique<Library>(); }
+
+}  // namespace velmo
