@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Set-up, build and run for a fresh Debian machine.
+#   ./build.sh tour   build, then show the velmo tool against the built-in virtual drive
+#   ./build.sh test   build and run every test: native, sanitizers, Windows under Wine
+# Missing packages are installed with apt-get when run as root.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+jobs=$(nproc 2>/dev/null || echo 2)
+
+need_packages() {
+  local missing=()
+  command -v cmake >/dev/null || missing+=(cmake)
+  command -v ninja >/dev/null || missing+=(ninja-build)
+  command -v g++ >/dev/null || missing+=(g++)
+  [ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
+  [ -f /usr/include/gmock/gmock.h ] || missing+=(libgmock-dev)
+  [ -f /usr/include/benchmark/benchmark.h ] || missing+=(libbenchmark-dev)
+  /usr/bin/python3 -c 'import serial' 2>/dev/null || missing+=(python3-serial)
+  if [ "${1:-}" = windows ]; then
+    command -v x86_64-w64-mingw32-g++-posix >/dev/null || missing+=(mingw-w64)
+    command -v wine64 >/dev/null || [ -x /usr/lib/wine/wine64 ] || missing+=(wine64 wine)
+  fi
+  printf '%s\n' "${missing[@]}"
+}
+
+install_missing() {
+  local missing
+  missing=$(need_packages "$@" | sort -u | tr '\n' ' ')
+  [ -z "${missing// /}" ] && return 0
+  if [ "$(id -u)" -eq 0 ]; then
+    echo "Installing: $missing"
+    apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing
+  else
+    echo "Missing packages: $missing" >&2
+    echo "Install them (as root: apt-get install $missing) and run again." >&2
+    exit 1
+  fi
+}
+
+build_preset() {
+  local preset=$1; shift
+  cmake --preset "$preset" -DVELMO_WARNINGS_AS_ERRORS=ON "$@" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+}
+
+case "${1:-}" in
+  tour)
+    install_missing
+    build_preset default
+    exec bash tools/tour.sh build/default
+    ;;
+  test)
+    install_missing windows
+    build_preset default
+    ctest --preset default -j "$jobs"
+    build_preset asan
+    ctest --preset asan -j "$jobs"
+    if grep -q '"name": "windows"' CMakePresets.json; then
+      build_preset windows
+      ctest --preset windows
+    fi
+    ;;
+  *)
+    echo "usage: $0 tour|test" >&2
+    exit 2
+    ;;
+esac
