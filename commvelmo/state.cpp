@@ -1,10 +1,16 @@
 #include "commvelmo/state.h"
 
 #include "commvelmo/fieldbus/base_unit.h"
+#include "commvelmo/fieldbus/quorix_v3.h"
+#include "commvelmo/fieldbus/quorix_v4.h"
 
 namespace velmo::comm {
 
-CommState::CommState() = default;
+// Both fieldbus adaptors are made at load; each loads its motion library when
+// the environment names one.
+CommState::CommState()
+    : quorixV3(std::make_unique<CBaseUnitQuorixV3>()),
+      quorixV4(std::make_unique<CBaseUnitQuorixV4>()) {}
 
 CommState::~CommState() = default;
 

@@ -19,20 +19,155 @@
 
 /* --- variable catalogue --- */
 
+/* Number of variables in the catalogue (159). */
+VELMO_API int32_t GetVarNum_Velmo(void);
+/* Name of variable number 1 to 159; name: 24 bytes. Untouched on false. */
+VELMO_API uint8_t GetVarName_Velmo(int32_t number, char* name);
+/* Standard spelling of a name given in any case; stdName: 24 bytes. */
+VELMO_API uint8_t GetStdVarName_Velmo(const char* name, char* stdName);
+/* Whether a status variable; value: 1 byte. False for an unknown name. */
+VELMO_API uint8_t StatVar_Velmo(const char* name, uint8_t* value);
+/* Whether the drive may take it from the feedback device; value: 1 byte. */
+VELMO_API uint8_t TQKSelect_Velmo(const char* name, uint8_t* value);
+/* Whether unchangeable while the drive is enabled; value: 1 byte. */
+VELMO_API uint8_t EnabledUnchange_Velmo(const char* name, uint8_t* value);
+
 /* --- status messages --- */
+
+/* The English message of any status code; text: 120 bytes. */
+VELMO_API void ErrorMessage_Velmo(int32_t code, char* text);
 
 /* --- node state, model and mode --- */
 
+/* Gives node 0 to 6 logic version 3 (23 for another node). No output area. */
+VELMO_API int32_t SetupOfflineNode_Velmo(int32_t node);
+/* Sets the current node's model code (not validated). No output area. */
+VELMO_API int32_t SetModel_Velmo(int32_t model);
+/* model: one 32-bit word; the current node's model code. */
+VELMO_API int32_t GetModel_Velmo(int32_t* model);
+/* value: one 32-bit word; the current node's switch S2-1, 0 or 1. */
+VELMO_API int32_t GetSetupS21_Velmo(int32_t* value);
+/* type: one 32-bit word; the current node's drive type, 1 analog or 2 fieldbus. */
+VELMO_API int32_t GetDriveType_Velmo(int32_t* type);
+/* Sets the current node's drive type to 1 or 2 (23 otherwise). No output area. */
+VELMO_API int32_t SetDriveType_Velmo(int32_t type);
+/* Whether the file last read for the current node held BiQuad coefficients. No output area. */
+VELMO_API uint8_t IsFileBiqCoef_Velmo(void);
+/* model: one 32-bit word; the drive's Model, also stored as node 0's and the online model. */
+VELMO_API int32_t GetModelOnline_Velmo(int32_t* model);
+/* Reads the drive's model: 1 when it equals the current node's, 9 when not. No output area. */
+VELMO_API int32_t CKModel_Velmo(void);
+/* mode: one 32-bit word; the drive's control mode, 0 torque or 1 velocity/position. */
+VELMO_API int32_t GetModeOnline_Velmo(int32_t* mode);
+/* mode: one 32-bit word; as GetModeOnline_Velmo but 2 for position. */
+VELMO_API int32_t GetModeOnline_GUI_Velmo(int32_t* mode);
+/* Writes OpMode to the drive and refreshes the online control mode (23 above 3). No output area. */
+VELMO_API int32_t SetOpModeOnline_Velmo(int32_t opMode);
+
 /* --- enumerated values --- */
+/* Names are matched exactly as written. The node is the current node. */
+
+/* Display text of a value; text: 226 bytes (the combined AuxFBMitFlt text;
+ * 60 bytes hold any single text). False and untouched when there is none. */
+VELMO_API uint8_t GetValStr_Velmo(const char* name, int32_t value, char* text);
+/* Display text of a list index; text: 60 bytes. False and untouched when none. */
+VELMO_API uint8_t GetIdxStr_Velmo(const char* name, int32_t index, char* text);
+/* Index of the first entry with the value; -1 no enumeration, -2 no such
+ * value. index: one 32-bit word, receives the same number. */
+VELMO_API int32_t GetValIdx_Velmo(const char* name, int32_t value, int32_t* index);
+/* Value of the entry with the index; -1 no enumeration, 2 no such index.
+ * value: one 32-bit word, receives the same number. */
+VELMO_API int32_t GetIdxVal_Velmo(const char* name, int32_t index, int32_t* value);
 
 /* --- version support --- */
 
+/* Whether the firmware (version text, logic version) has the variable (name
+ * compared exactly); node 0 to 6, or negative for none. supported: 1 byte.
+ * Returns 0. */
+VELMO_API int32_t ParamSupportedByVersion_Velmo(const char* name, const char* version,
+                                                int32_t logicVersion, int32_t node,
+                                                uint8_t* supported);
+
 /* --- link- and drive-dependent catalogue queries --- */
 
+/* Whether the user cannot set it (Command follows the link type); value: 1
+ * byte, untouched on false. False for an unknown name. */
+VELMO_API uint8_t ReadOnly_Velmo(const char* name, uint8_t* value);
+/* Whether shown to the user on the present link; value: 1 byte (0 when the
+ * name is unknown, which returns false). */
+VELMO_API uint8_t ForUser_Velmo(const char* name, uint8_t* value);
+/* Whether a user NV parameter of the connected drive; value: 1 byte (0 when
+ * the name is unknown, which returns false, or LogicVer cannot be read). */
+VELMO_API uint8_t UserNVPara_Velmo(const char* name, uint8_t* value);
+/* Whether a manufacturing NV parameter of the connected drive; value: 1 byte,
+ * untouched on false (unknown name, LogicVer cannot be read). */
+VELMO_API uint8_t MfgNVPara_Velmo(const char* name, uint8_t* value);
+
 /* --- offline parameter image --- */
+/* The current node's values; node 0's image is the copy of the drive on the link. */
+
+/* Engineering value of a variable; value: one double, untouched on failure. */
+VELMO_API int32_t GetVariable_Velmo(const char* name, double* value);
+/* Converts, range-tests and stores a value. No output area. */
+VELMO_API int32_t PutVariable_Velmo(const char* name, double value);
+/* Data type to use, minimum, maximum and default (one 32-bit word and three
+ * doubles) and unit text (unit: 16 bytes). On 99 (no unit text) the numbers
+ * are written and unit is untouched. */
+VELMO_API int32_t GetProp_Velmo(const char* name, int32_t* datatype, double* minimum,
+                                double* maximum, double* defaultValue, char* unit);
+/* Makes node 0 to 6 current (23 above 6). No output area. */
+VELMO_API int32_t SetNode_Velmo(uint32_t node);
+/* Control mode (0 torque, 1 other) of the current node from its image OpMode;
+ * mode: one 32-bit word. */
+VELMO_API int32_t GetMode_Velmo(int32_t* mode);
+/* Stores OpMode in the current node's image and derives its control mode. No output area. */
+VELMO_API int32_t SetOpMode_Velmo(int32_t opMode);
+/* Sets the current node's switch S2-1 (0 or 1). No output area. */
+VELMO_API int32_t SetSetupS21_Velmo(int32_t value);
 
 /* --- online variable access --- */
+/* The drive on the link (node 0), converted with the online control mode and
+ * model. Names are found in any case; the special names are exact. */
+/* Engineering value read from the drive; value: one double, untouched on
+ * failure. 8 for "SerialNum" and "VerLW" (texts). */
+VELMO_API int32_t GetVariableOnline_Velmo(const char* name, double* value);
+/* Converts, range-tests and writes a value to the drive; "OpMode" also
+ * refreshes the online control mode. No output area. */
+VELMO_API int32_t PutVariableOnline_Velmo(const char* name, double value);
+/* "SerialNum" or "VerLW" read from the drive (another name: empty text);
+ * unused is ignored; text: 25 bytes. 11 below logic version 3. */
+VELMO_API int32_t GetStringOnline_Velmo(const char* name, const char* unused, char* text);
+/* Writes the "SerialNum" text, at most 24 characters (12 for more; another
+ * name writes nothing). 11 below logic version 3. No output area. */
+VELMO_API int32_t PutStringOnline_Velmo(const char* name, const char* text);
+/* Whether the drive's logic version is 2 or more; yesno: 1 byte (0 on failure). */
+VELMO_API int32_t CKLogicVersion_Velmo(uint8_t* yesno);
 
 /* --- connection and library information --- */
+
+/* Opens type 1 serial port at baud or type 2 fieldbus node; quorixVersion: one int32, in-out, may be null. 1, 2, 3 or 29. */
+VELMO_API int32_t UsePort(int32_t port, int32_t baud, int32_t type, int32_t nodeNumber,
+                          int32_t controller, int32_t* quorixVersion);
+/* As UsePort; fieldbus controller at ipAddress:ipPort when useIp's low byte is non-zero. No output area. */
+VELMO_API int32_t UsePort2(int32_t port, int32_t baud, int32_t type, int32_t nodeNumber,
+                           int32_t controller, int32_t useIp, const char* ipAddress,
+                           int32_t ipPort);
+/* As UsePort2; quorixVersion, errorCode: one int32 each, ErrorMessage: 120 bytes, all may be null, handed down. */
+VELMO_API int32_t UsePort3(int32_t port, int32_t baud, int32_t type, int32_t nodeNumber,
+                           int32_t controller, int32_t useIp, const char* ipAddress,
+                           int32_t ipPort, int32_t* quorixVersion, int32_t* errorCode,
+                           char* ErrorMessage);
+/* Closes the open link. 1 or the fieldbus shut-down code. */
+VELMO_API int32_t ClosePort(void);
+/* Serial reply sleep (1 ms unless ms > 0). Returns ms. */
+VELMO_API int32_t ChangeGetSleepTime_Velmo(int32_t ms);
+/* text: 64 bytes; "<CommVelmo version> and <Velmo version>". */
+VELMO_API void DLLVersion_Velmo(char* text);
+/* text: 64 bytes; the build time "Mmm d yyyy hh:mm:ss". */
+VELMO_API void DLLCompileTime_Velmo(char* text);
+/* text: 64 bytes; the fieldbus adaptor generation "V3", "V4" or "None". */
+VELMO_API void BreloVersion_Velmo(char* text);
+/* maxnodes: one int32; 32, 64 or 0. Returns 1. */
+VELMO_API int32_t GetMaxNumQuorixAxes_Velmo(int32_t* maxnodes);
 
 #endif

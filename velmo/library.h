@@ -2,10 +2,31 @@
 // loaded, before any export can run, and released when it is unloaded.
 #pragma once
 
+#include <array>
+
+#include "velmo/catalogue/catalogue.h"
+#include "velmo/catalogue/enumerations.h"
+#include "velmo/online/register_map.h"
+#include "velmo/online/online_access.h"
+#include "velmo/state/node_state.h"
+
 namespace velmo {
 
 struct Library {
   Library();
+
+  // The variable catalogue: built first, everything else looks variables up in it.
+  catalogue::Catalogue catalogue;
+  // Node records and the library-wide state beside them.
+  state::NodeState nodes;
+  // Register map with the offline image slots.
+  online::RegisterMap regmap;
+  // Enumerated values, and the buffer that receives the combined text of the
+  // Mitutoyo fault bits (the seven fault texts joined, 225 characters, fit).
+  catalogue::Enumerations enums;
+  std::array<char, 226> combinedFaultText{};
+  // Online variable access: the firmware byte its last version read saw.
+  online::OnlineAccessState onlineAccess;
 };
 
 // The one instance every export works on.

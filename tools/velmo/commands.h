@@ -18,6 +18,13 @@ struct Options {
   std::string model;       // --model M
   std::string driveType;   // --drive-type T
   std::string logic;       // --logic L
+  // Fieldbus link (tools/velmo/fieldbus_option.h).
+  bool fieldbus = false;       // --fieldbus NODE[,CONTROLLER]
+  int fieldbusNode = 0;
+  int fieldbusController = 0;
+  bool useIp = false;          // --ip ADDRESS:PORT
+  std::string ipAddress;
+  int ipPort = 0;
 };
 
 using Args = std::vector<std::string>;

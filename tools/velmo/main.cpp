@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tools/velmo/commands.h"
+#include "tools/velmo/fieldbus_option.h"
 #include "velmo.h"
 
 namespace velmo::tool {
@@ -35,9 +36,11 @@ void PrintHelp() {
       "  --node N        offline node 0 to 6\n"
       "  --model M, --drive-type T, --logic L   prepare the offline node\n"
       "  --trace         show the drive registers a command touched\n"
+      "%s"
       "  --help          this text\n"
       "\n"
-      "commands:\n");
+      "commands:\n",
+      kFieldbusHelp);
   for (const Command& c : AllCommands()) {
     std::string head = std::string(c.name) + (c.usage[0] ? " " : "") + c.usage;
     std::printf("  %-28s %s\n", head.c_str(), c.summary);
@@ -72,6 +75,10 @@ int main(int argc, char** argv) {
       return 0;
     } else if (key == "--sim") {
       options.sim = true;
+    } else if (IsFieldbusOption(key)) {
+      std::string why;
+      if (!TakeValue(argc, argv, &i, &value)) return Fail("option " + key + " needs a value");
+      if (!TakeFieldbusOption(key, value, &options, &why)) return Fail(why);
     } else if (key == "--trace") {
       options.trace = true;
     } else if (key == "--port" || key == "--baud" || key == "--node" || key == "--model" ||

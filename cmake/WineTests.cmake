@@ -1,0 +1,52 @@
+# Tests of the Windows cross build, run under Wine.
+#
+# GoogleTest is built from the distribution's sources with the cross
+# compiler. Every test program is one ctest test run by the cross-compiling
+# emulator (wine64) in a fresh Wine prefix under the build tree: the fixture
+# velmo_wine creates it headless before the first test and shuts its
+# wineserver down after the last. The fixture also joins the Wine ports COM5
+# and COM6 by a null-modem bridge of two pseudo-terminals, for the serial
+# port tests of the Windows backend.
+
+if(NOT TARGET GTest::gtest)
+  set(VELMO_GTEST_SOURCE_DIR /usr/src/googletest/googletest CACHE PATH "GoogleTest sources for the cross build")
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  add_subdirectory(${VELMO_GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+endif()
+
+find_program(VELMO_WINESERVER NAMES wineserver PATHS /usr/lib/wine NO_DEFAULT_PATH)
+find_program(VELMO_WINESERVER NAMES wineserver)
+find_program(VELMO_PYTHON NAMES python3)
+
+set(VELMO_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
+set(VELMO_WINE_COM_PAIR "5,6")
+set(VELMO_WINE_TEST_ENV
+  "WINEPREFIX=${VELMO_WINE_PREFIX}"
+  "WINEDEBUG=-all"
+  "WINEDLLOVERRIDES=mscoree,mshtml="
+  "DISPLAY="
+  "WINEPATH=Z:${CMAKE_BINARY_DIR}/commvelmo;Z:${CMAKE_BINARY_DIR}/velmo"
+  "VELMO_WINE_COM_PAIR=${VELMO_WINE_COM_PAIR}")
+
+set(wine_prefix_script ${PROJECT_SOURCE_DIR}/cmake/wine-prefix.sh)
+add_test(NAME wine_prefix_setup
+  COMMAND sh ${wine_prefix_script} setup ${VELMO_WINE_PREFIX} ${CMAKE_CROSSCOMPILING_EMULATOR}
+          ${VELMO_WINESERVER} ${VELMO_PYTHON} ${VELMO_WINE_COM_PAIR})
+add_test(NAME wine_prefix_cleanup
+  COMMAND sh ${wine_prefix_script} cleanup ${VELMO_WINE_PREFIX} ${CMAKE_CROSSCOMPILING_EMULATOR}
+          ${VELMO_WINESERVER})
+set_tests_properties(wine_prefix_setup PROPERTIES FIXTURES_SETUP velmo_wine TIMEOUT 300)
+set_tests_properties(wine_prefix_cleanup PROPERTIES FIXTURES_CLEANUP velmo_wine TIMEOUT 60)
+
+# velmo_cross_test(target): runs the test program as one test in the prefix.
+function(velmo_cross_test target)
+  if(WIN32)
+    include(${PROJECT_SOURCE_DIR}/cmake/WindowsBinaries.cmake)
+    velmo_version_resource(${target} "Tests")
+  endif()
+  add_test(NAME ${target} COMMAND ${target})
+  set_tests_properties(${target} PROPERTIES
+    FIXTURES_REQUIRED velmo_wine
+    ENVIRONMENT "${VELMO_WINE_TEST_ENV}"
+    TIMEOUT 900)
+endfunction()

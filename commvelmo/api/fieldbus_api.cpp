@@ -1,0 +1,118 @@
+// Exports of the fieldbus transport: opening and closing the fieldbus link and
+// what it tells about the motion library and the drive's FPGA.
+#include <cstring>
+
+#include "commvelmo.h"
+#include "commvelmo/fieldbus/base_unit.h"
+#include "commvelmo/fieldbus/generation.h"
+#include "commvelmo/fieldbus/node_commands.h"
+#include "commvelmo/state.h"
+
+using velmo::comm::CBaseUnitQuorix;
+using velmo::comm::Comm;
+
+namespace {
+
+constexpr int32_t kStatusOk = 1;
+constexpr int32_t kStatusNoFieldbus = 29;
+constexpr int32_t kLinkFieldbus = 2;
+
+// KillQuorix's code for the step at which Close failed.
+int32_t CloseStepStatus(int32_t step) {
+  switch (step) {
+    case CBaseUnitQuorix::kCloseStepNodeCheck:
+      return 27;
+    case CBaseUnitQuorix::kCloseStepNodeDelete:
+      return 10;
+    case CBaseUnitQuorix::kCloseStepControllerCheck:
+      return 28;
+    case CBaseUnitQuorix::kCloseStepControllerDelete:
+      return 11;
+    default:
+      return 30;
+  }
+}
+
+}  // namespace
+
+COMMVELMO_API int32_t InitQuorix(int32_t nodeNumber, int32_t controller, int32_t useIp,
+                                 const char* ipAddress, int32_t ipPort,
+                                 int32_t* quorixVersion, int32_t* /*errorCode*/,
+                                 char* /*errorMessage*/) {
+  CBaseUnitQuorix* adaptor = nullptr;
+  try {
+    Comm().fieldbusAdaptor = nullptr;
+    int32_t generation = velmo::comm::ChooseGeneration(quorixVersion);
+    if (generation != velmo::comm::kNoGeneration && quorixVersion != nullptr) {
+      *quorixVersion = generation;
+    }
+    CBaseUnitQuorix* chosen = velmo::comm::AdaptorForGeneration(generation);
+    if (chosen == nullptr || !chosen->LibraryReady()) return kStatusNoFieldbus;
+    adaptor = chosen;
+    if ((useIp & 0xFF) != 0) {
+      adaptor->TargetNetworkAddress(nodeNumber, ipAddress, ipPort);
+    } else {
+      adaptor->TargetController(controller, nodeNumber);
+    }
+    adaptor->Connect();
+  } catch (...) {
+    // The motion library failed inside a call: the adaptor is still the one
+    // in use, its register operations report the failure.
+    if (adaptor == nullptr) return kStatusNoFieldbus;
+  }
+  Comm().fieldbusAdaptor = adaptor;
+  Comm().linkType = kLinkFieldbus;
+  return kStatusOk;
+}
+
+COMMVELMO_API int32_t KillQuorix(void) {
+  try {
+    CBaseUnitQuorix* adaptor = Comm().fieldbusAdaptor;
+    if (adaptor == nullptr) return kStatusOk;
+    if (adaptor->Close()) return kStatusOk;
+    return CloseStepStatus(adaptor->CloseStep());
+  } catch (...) {
+    return CloseStepStatus(CBaseUnitQuorix::kNoCloseStep);
+  }
+}
+
+COMMVELMO_API void CommBreloVersion(char* text) {
+  if (text == nullptr) return;
+  try {
+    CBaseUnitQuorix* adaptor = Comm().fieldbusAdaptor;
+    const char* name = adaptor != nullptr ? adaptor->GenerationName() : "None";
+    std::strcpy(text, name);
+  } catch (...) {
+    std::strcpy(text, "None");
+  }
+}
+
+COMMVELMO_API void CommQuorixFPGAVersion(int32_t* first, int32_t* second) {
+  uint32_t words[2] = {0, 0};
+  try {
+    CBaseUnitQuorix* adaptor = Comm().fieldbusAdaptor;
+    if (adaptor != nullptr) {
+      uint32_t word = 0;
+      if (adaptor->ReadWord(velmo::comm::kFpgaVersionFirstAddress, &word)) words[0] = word;
+      word = 0;
+      if (adaptor->ReadWord(velmo::comm::kFpgaVersionSecondAddress, &word)) words[1] = word;
+    }
+  } catch (...) {
+    // What was read stays; the rest reads as 0.
+  }
+  if (first != nullptr) *first = static_cast<int32_t>(words[0]);
+  if (second != nullptr) *second = static_cast<int32_t>(words[1]);
+}
+
+COMMVELMO_API int32_t GetMaxNumQuorixAxes(int32_t* count) {
+  int32_t limit = 0;
+  try {
+    CBaseUnitQuorix* adaptor =
+        velmo::comm::AdaptorForGeneration(velmo::comm::ChooseGeneration(nullptr));
+    if (adaptor != nullptr) limit = adaptor->NodeCountLimit();
+  } catch (...) {
+    limit = 0;
+  }
+  if (count != nullptr) *count = limit;
+  return kStatusOk;
+}

@@ -1,0 +1,81 @@
+#include "commvelmo/fieldbus/base_unit.h"
+
+#include <cstring>
+
+namespace velmo::comm {
+
+// Unloading never closes a connection: the library module just goes.
+CBaseUnitQuorix::~CBaseUnitQuorix() {
+  if (module_ != nullptr) platform::FreeModule(module_);
+}
+
+void CBaseUnitQuorix::LoadMotionLibrary(const std::string& path, const char* const* names,
+                                        int count, void** entries) {
+  constexpr size_t kMaxPath = 260;  // NUL included
+  if (path.size() >= kMaxPath) return;
+  module_ = platform::LoadModule(path);
+  if (module_ == nullptr) return;
+  for (int i = 0; i < count; ++i) entries[i] = platform::FindFunction(module_, names[i]);
+}
+
+int32_t CBaseUnitQuorix::CallWithHandle(void* entry, brelo::Handle handle) {
+  if (entry == nullptr) return -1;
+  return brelo::As<brelo::HandleCall>(entry)(handle);
+}
+
+void CBaseUnitQuorix::TargetController(int32_t controller, int32_t node) {
+  controllerNumber_ = controller;
+  nodeNumber_ = node;
+  connectMode_ = kByControllerNumber;
+}
+
+void CBaseUnitQuorix::TargetNetworkAddress(int32_t node, const char* address, int32_t port) {
+  nodeNumber_ = node;
+  connectMode_ = kByNetworkAddress;
+  port_ = port;
+  std::memset(addressText_, 0, sizeof addressText_);
+  if (address == nullptr) return;
+  size_t length = 0;
+  while (length < sizeof addressText_ - 1 && address[length] != '\0') ++length;
+  std::memcpy(addressText_, address, length);
+}
+
+void CBaseUnitQuorix::Connect() {
+  if (connected_) {
+    connected_ = false;
+    if (!Close()) return;
+  }
+  if (connectMode_ == kByControllerNumber) {
+    if (nodeNumber_ < FirstNodeNumber() || nodeNumber_ > NodeCountLimit()) return;
+    Open(false);
+  } else if (connectMode_ == kByNetworkAddress) {
+    Open(true);
+  }
+}
+
+void CBaseUnitQuorix::PrepareControllerAddress(bool byNetworkAddress) {
+  controllerAddress_ = brelo::ControllerAddress{};
+  controllerAddress_.number = controllerNumber_;
+  if (byNetworkAddress) {
+    controllerType_ = brelo::kControllerByAddress;
+    controllerAddress_.text = addressText_;
+    controllerAddress_.port = port_;
+  } else {
+    controllerType_ = brelo::kControllerByNumber;
+  }
+}
+
+bool CBaseUnitQuorix::RunNodeCommand(void* entry, brelo::NodeCommand command, int32_t* result) {
+  if (entry == nullptr) return false;
+  nodeCommand_ = command;
+  int32_t code = brelo::As<brelo::NodeCommandCall>(entry)(nodeHandle_, &nodeCommand_,
+                                                         &nodeCommand_.result);
+  if (code != 0) {
+    lastLibraryError_ = code;
+    return false;
+  }
+  *result = nodeCommand_.result;
+  return true;
+}
+
+}  // namespace velmo::comm

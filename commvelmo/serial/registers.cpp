@@ -1,0 +1,131 @@
+// Register access and the programming-byte channel, over the serial port or
+// the fieldbus adaptor depending on the link type.
+#include "commvelmo/fieldbus/base_unit.h"
+#include "commvelmo/serial/exchange.h"
+#include "commvelmo/serial/serial_link.h"
+#include "commvelmo/state.h"
+
+namespace velmo::comm {
+
+namespace {
+
+constexpr int32_t kMaxRegister = 127;
+constexpr int32_t kMaxByte = 255;
+constexpr uint8_t kReadFiller = 0x55;
+
+bool OnFieldbus() { return Comm().linkType == kLinkFieldbus; }
+
+uint32_t ReplySleep() {
+  const int32_t ms = Comm().replySleepMs;
+  return ms > 0 ? static_cast<uint32_t>(ms) : 1;
+}
+
+// Request byte 0: the address shifted left by one, modulo 256. Only the low
+// seven address bits reach the drive.
+uint8_t RequestAddress(int32_t address, bool write) {
+  const uint32_t shifted = static_cast<uint32_t>(address) << 1;
+  return static_cast<uint8_t>(shifted | (write ? 1u : 0u));
+}
+
+// One request with its one-byte answer. Returns 1, 3 (not sent) or 0 (no answer).
+int32_t SerialExchange(const uint8_t (&request)[2], uint8_t* reply) {
+  CommState& state = Comm();
+  bool sent = false;
+  bool answered = false;
+  {
+    BoostedExchange boost;
+    sent = SendRequest(state.port.get(), request, 2);
+    if (sent) answered = AwaitReply(state.port.get(), kRegisterReplyDeadlineMs, ReplySleep(), reply);
+  }
+  if (!sent) return kOutputError;
+  if (!answered) return kNoResponse;
+  return kOk;
+}
+
+}  // namespace
+
+int32_t ReadRegister(int32_t address, int32_t* value, int32_t* second) {
+  uint8_t byte = 0;
+  if (OnFieldbus()) {
+    CBaseUnitQuorix* adaptor = Comm().fieldbusAdaptor;
+    if (adaptor == nullptr) return kNoAdaptor;
+    try {
+      if (!adaptor->ReadRegister(address, &byte)) return kFieldbusReadFailed;
+    } catch (...) {
+      // A fault inside the motion library: nothing was read.
+      return kFieldbusReadFailed;
+    }
+  } else {
+    const uint8_t request[2] = {RequestAddress(address, false), kReadFiller};
+    const int32_t status = SerialExchange(request, &byte);
+    if (status != kOk) return status;
+  }
+  if (value != nullptr) *value = byte;
+  if (second != nullptr) *second = 0;
+  return kOk;
+}
+
+int32_t WriteRegister(int32_t address, int32_t value) {
+  if (address < 0 || address > kMaxRegister) return kWrongAddress;
+  if (value < 0 || value > kMaxByte) return kWrongData;
+  if (OnFieldbus()) {
+    CBaseUnitQuorix* adaptor = Comm().fieldbusAdaptor;
+    if (adaptor == nullptr) return kNoAdaptor;
+    try {
+      if (!adaptor->WriteRegister(address, static_cast<uint8_t>(value))) return kFieldbusWriteFailed;
+    } catch (...) {
+      return kFieldbusWriteFailed;
+    }
+    return kOk;
+  }
+  const uint8_t request[2] = {RequestAddress(address, true), static_cast<uint8_t>(value)};
+  uint8_t acknowledge = 0;  // awaited, not examined
+  return SerialExchange(request, &acknowledge);
+}
+
+int32_t SendISPByte(int32_t value, int32_t enable) {
+  if (enable == 0) return kWrongData;
+  const uint8_t byte = static_cast<uint8_t>(value);
+  if (OnFieldbus()) {
+    CBaseUnitQuorix* adaptor = Comm().fieldbusAdaptor;
+    if (adaptor == nullptr) return kNoAdaptor;
+    try {
+      if (!adaptor->SendISPByte(byte)) return kFieldbusWriteFailed;
+    } catch (...) {
+      return kFieldbusWriteFailed;
+    }
+    return kOk;
+  }
+  bool sent = false;
+  {
+    BoostedExchange boost;
+    sent = SendRequest(Comm().port.get(), &byte, 1);
+  }
+  return sent ? kOk : kOutputError;
+}
+
+int32_t GetISPStatus(int32_t* status, int32_t timeoutMs) {
+  uint8_t byte = 0;
+  if (OnFieldbus()) {
+    CBaseUnitQuorix* adaptor = Comm().fieldbusAdaptor;
+    if (adaptor == nullptr) return kNoAdaptor;
+    try {
+      if (!adaptor->ReadISPStatus(&byte)) return kFieldbusReadFailed;
+    } catch (...) {
+      return kFieldbusReadFailed;
+    }
+  } else {
+    CommState& state = Comm();
+    bool answered = false;
+    {
+      BoostedExchange boost;
+      const uint32_t deadline = timeoutMs > 0 ? static_cast<uint32_t>(timeoutMs) : 0;
+      answered = AwaitReply(state.port.get(), deadline, ReplySleep(), &byte);
+    }
+    if (!answered) return kNoResponse;
+  }
+  if (status != nullptr) *status = byte;
+  return kOk;
+}
+
+}  // namespace velmo::comm

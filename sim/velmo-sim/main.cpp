@@ -1,0 +1,186 @@
+// velmo-sim: a virtual drive on a pseudo-terminal.
+//
+// Prints the device path on standard output, serves the drive's wire protocol
+// until SIGTERM or SIGINT, then saves the drive's state when --state was given.
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "platform/pty.h"
+#include "sim/drive.h"
+#include "sim/pty_server.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: velmo-sim [options]\n"
+    "  --model CODE            drive model code: 14, 15, 26 to 31 (default 28)\n"
+    "  --logic N               logic version 2, 3 or 4 (default 3)\n"
+    "  --firmware TEXT         firmware version such as 3.2B or S1.0C (default 3.2B)\n"
+    "  --edition analog|fieldbus\n"
+    "  --serial TEXT           serial number, at most 24 characters\n"
+    "  --switches N            setup switch register (S1 in bits 7-4, S2 in bits 3-0)\n"
+    "  --state FILE            load the EEPROM and motor memory from FILE, save them at exit\n"
+    "  --link-file FILE        also write the device path to FILE\n"
+    "  --wire-timing           pace replies like an 8O1 line at the client's baud\n"
+    "  --trace                 one line per exchange on standard error\n"
+    "  --eeprom-delay MS       EEPROM write completion time (default 3)\n"
+    "  --drop-every N          drop the reply to every Nth request\n"
+    "  --alternate REG:A:B     reads of REG alternate between A and B\n"
+    "  --ignore-writes REG     writes to REG change nothing\n"
+    "  --eeprom-never-completes\n"
+    "  --reply-delay MS        hold every reply back MS milliseconds\n";
+
+[[noreturn]] void Usage(const std::string& message) {
+  std::fprintf(stderr, "velmo-sim: %s\n%s", message.c_str(), kUsage);
+  std::exit(2);
+}
+
+bool ParseInt(const std::string& text, long low, long high, int* value) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  const long v = std::strtol(text.c_str(), &end, 0);
+  if (end == nullptr || *end != '\0' || v < low || v > high) return false;
+  *value = static_cast<int>(v);
+  return true;
+}
+
+struct Alternation {
+  int reg, a, b;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  velmo::sim::DriveConfig config;
+  std::string statePath, linkPath;
+  velmo::sim::PtyServer::Options options;
+  int dropEvery = 0, replyDelay = 0, eepromDelay = -1;
+  bool neverCompletes = false;
+  std::vector<Alternation> alternations;
+  std::vector<int> ignored;
+
+  std::vector<std::string> args(argv + 1, argv + argc);
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    auto value = [&]() -> const std::string& {
+      if (i + 1 >= args.size()) Usage("option " + arg + " needs a value");
+      return args[++i];
+    };
+    int n = 0;
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (arg == "--model") {
+      if (!ParseInt(value(), 0, 31, &n)) Usage("bad model code");
+      config.model = n;
+    } else if (arg == "--logic") {
+      if (!ParseInt(value(), 0, 15, &n)) Usage("bad logic version");
+      config.logic = n;
+    } else if (arg == "--firmware") {
+      config.firmware = value();
+    } else if (arg == "--edition") {
+      const std::string& e = value();
+      if (e == "analog") config.edition = velmo::sim::Edition::Analog;
+      else if (e == "fieldbus") config.edition = velmo::sim::Edition::Fieldbus;
+      else Usage("edition must be analog or fieldbus");
+    } else if (arg == "--serial") {
+      config.serial = value();
+    } else if (arg == "--switches") {
+      if (!ParseInt(value(), 0, 255, &n)) Usage("bad setup switch value");
+      config.setupSwitches = static_cast<uint8_t>(n);
+    } else if (arg == "--state") {
+      statePath = value();
+    } else if (arg == "--link-file") {
+      linkPath = value();
+    } else if (arg == "--wire-timing") {
+      options.wireTiming = true;
+    } else if (arg == "--trace") {
+      options.trace = true;
+    } else if (arg == "--eeprom-delay") {
+      if (!ParseInt(value(), 0, 60000, &eepromDelay)) Usage("bad EEPROM delay");
+    } else if (arg == "--drop-every") {
+      if (!ParseInt(value(), 1, 1000000, &dropEvery)) Usage("bad --drop-every count");
+    } else if (arg == "--alternate") {
+      const std::string& spec = value();
+      const size_t c1 = spec.find(':');
+      const size_t c2 = c1 == std::string::npos ? c1 : spec.find(':', c1 + 1);
+      Alternation alt{};
+      if (c2 == std::string::npos || !ParseInt(spec.substr(0, c1), 0, 127, &alt.reg) ||
+          !ParseInt(spec.substr(c1 + 1, c2 - c1 - 1), 0, 255, &alt.a) ||
+          !ParseInt(spec.substr(c2 + 1), 0, 255, &alt.b)) {
+        Usage("--alternate wants REG:A:B (register 0 to 127, values 0 to 255)");
+      }
+      alternations.push_back(alt);
+    } else if (arg == "--ignore-writes") {
+      if (!ParseInt(value(), 0, 127, &n)) Usage("bad register for --ignore-writes");
+      ignored.push_back(n);
+    } else if (arg == "--eeprom-never-completes") {
+      neverCompletes = true;
+    } else if (arg == "--reply-delay") {
+      if (!ParseInt(value(), 0, 60000, &replyDelay)) Usage("bad reply delay");
+    } else {
+      Usage("unknown option " + arg);
+    }
+  }
+
+  std::string why;
+  if (!velmo::sim::ValidateConfig(config, &why)) {
+    std::fprintf(stderr, "velmo-sim: %s\n", why.c_str());
+    return 2;
+  }
+
+  velmo::sim::Drive drive(config);
+  if (!statePath.empty()) {
+    std::ifstream probe(statePath);
+    if (probe.good()) {
+      probe.close();
+      if (!drive.LoadState(statePath)) {
+        std::fprintf(stderr, "velmo-sim: cannot load the state file %s\n", statePath.c_str());
+        return 1;
+      }
+    }
+  }
+  if (eepromDelay >= 0) drive.SetEepromDelayMs(eepromDelay);
+  drive.DropEveryNth(dropEvery);
+  for (const Alternation& alt : alternations) {
+    drive.Alternate(alt.reg, static_cast<uint8_t>(alt.a), static_cast<uint8_t>(alt.b));
+  }
+  for (int reg : ignored) drive.IgnoreWrites(reg);
+  drive.NeverComplete(neverCompletes);
+  drive.ReplyDelayMs(replyDelay);
+
+  velmo::platform::CatchTerminationSignals();
+  velmo::sim::PtyServer server(drive, options);
+  if (!server.Start()) {
+    std::fprintf(stderr, "velmo-sim: cannot open a pseudo-terminal\n");
+    return 1;
+  }
+  const std::string path = server.DevicePath();
+  if (!linkPath.empty()) {
+    std::ofstream link(linkPath, std::ios::trunc);
+    link << path << '\n';
+    link.close();
+    if (!link) {
+      std::fprintf(stderr, "velmo-sim: cannot write the link file %s\n", linkPath.c_str());
+      server.Stop();
+      return 1;
+    }
+  }
+  std::cout << path << std::endl;
+
+  velmo::platform::WaitForTerminationSignal();
+  server.Stop();
+
+  int status = 0;
+  if (!statePath.empty() && !drive.SaveState(statePath)) {
+    std::fprintf(stderr, "velmo-sim: cannot save the state file %s\n", statePath.c_str());
+    status = 1;
+  }
+  if (!linkPath.empty()) std::remove(linkPath.c_str());
+  return status;
+}

@@ -1,0 +1,108 @@
+// `velmo --fieldbus NODE[,CONTROLLER]` and `--ip ADDRESS:PORT`, run as a user
+// would: with our motion library from the environment or with --sim.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include <sys/wait.h>
+
+namespace {
+
+struct ToolRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs the tool with the motion library variables given (empty: unset).
+ToolRun RunTool(const std::string& installDir, const std::string& mdkDir,
+                const std::string& args) {
+  static int counter = 0;
+  // Tests of this file may run at once in separate processes: the test's
+  // name keeps their files apart.
+  const std::string errFile = ::testing::TempDir() + "velmo_fieldbus_err_" +
+                              ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+                              "_" + std::to_string(++counter);
+  std::string command = "env -u ZEK_INSTALL_DIR -u ZEK_MDK_DIR";
+  if (!installDir.empty()) command += " ZEK_INSTALL_DIR='" + installDir + "'";
+  if (!mdkDir.empty()) command += " ZEK_MDK_DIR='" + mdkDir + "'";
+  command += std::string(" '") + VELMO_TOOL + "' " + args + " 2>'" + errFile + "'";
+  ToolRun run;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return run;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
+  const int raw = pclose(pipe);
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  if (FILE* f = std::fopen(errFile.c_str(), "r")) {
+    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) run.err.append(buffer, n);
+    std::fclose(f);
+  }
+  std::remove(errFile.c_str());
+  return run;
+}
+
+const std::string kGen3 = std::string(VELMO_MOTION_DIR) + "/gen3";
+const std::string kGen4 = std::string(VELMO_MOTION_DIR) + "/gen4";
+
+TEST(FieldbusOptionTest, CommandsRunOverTheFieldbus) {
+  struct Case {
+    std::string install, mdk;
+    const char* args;
+  } cases[] = {
+      {"", "", "--sim --fieldbus 1 reg write 40 60"},
+      {"", "", "--sim --fieldbus 64,2 reg write 40 60"},
+      {"", "", "--sim --fieldbus 3 --ip 10.0.0.1:502 reg write 40 60"},
+      {"", "", "--sim --fieldbus=3 --ip=:502 reg write 40 60"},
+      {kGen3, "", "--fieldbus 32 reg write 40 60"},
+      {"", kGen4, "--fieldbus 1,1 reg write 40 60"},
+      // --sim wins over what the environment names.
+      {"/nowhere", "", "--sim --fieldbus 1 reg write 40 60"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const ToolRun run = RunTool(c.install, c.mdk, c.args);
+    EXPECT_EQ(0, run.status) << run.err;
+    EXPECT_EQ("register 40 <- 60 (0x3C)\n", run.out);
+  }
+}
+
+TEST(FieldbusOptionTest, FailuresAreOneLineErrors) {
+  struct Case {
+    std::string install, mdk;
+    const char* args;
+    const char* error;
+  } cases[] = {
+      {"", "", "--fieldbus 1 reg read 3",
+       "velmo: no motion library: set ZEK_INSTALL_DIR or ZEK_MDK_DIR to its folder (or use "
+       "--sim)\n"},
+      {kGen3, "", "--fieldbus 33 reg read 3",
+       "velmo: fieldbus node 33 did not answer (motion library V3)\n"},
+      {"", "", "--sim --fieldbus 65 reg read 3",
+       "velmo: fieldbus node 65 did not answer (motion library V4)\n"},
+      {"", "", "--sim --ip 10.0.0.1:502 reg read 3",
+       "velmo: option --ip needs --fieldbus NODE[,CONTROLLER]\n"},
+      {"", "", "--sim --fieldbus 1,x reg read 3",
+       "velmo: option --fieldbus needs NODE[,CONTROLLER] as numbers, not '1,x'\n"},
+      {"", "", "--sim --fieldbus 1 --ip 10.0.0.1 reg read 3",
+       "velmo: option --ip needs ADDRESS:PORT, not '10.0.0.1'\n"},
+      {"", "", "--sim --fieldbus 1 --ip 10.0.0.1:70000 reg read 3",
+       "velmo: option --ip needs ADDRESS:PORT, not '10.0.0.1:70000'\n"},
+      {"", "", "--sim --fieldbus 1 --ip 192.168.100.200x:1 reg read 3",
+       "velmo: network address '192.168.100.200x' is longer than 15 characters\n"},
+      {"", "", "--sim --sim-arg --model=28 --fieldbus 1 reg read 3",
+       "velmo: --sim-arg does not apply to the fieldbus: the motion library's virtual drive is "
+       "used\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const ToolRun run = RunTool(c.install, c.mdk, c.args);
+    EXPECT_EQ(1, run.status);
+    EXPECT_EQ(c.error, run.err);
+    EXPECT_EQ("", run.out);
+  }
+}
+
+}  // namespace

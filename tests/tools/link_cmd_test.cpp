@@ -1,0 +1,103 @@
+// The raw register and EEPROM commands and `velmo version`, run as a user
+// would, against the tool's own virtual drive.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include <sys/wait.h>
+
+namespace {
+
+struct ToolRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+ToolRun RunTool(const std::string& args) {
+  static int counter = 0;
+  const std::string errFile = ::testing::TempDir() + "velmo_link_err_" + std::to_string(++counter);
+  const std::string command = std::string("'") + VELMO_TOOL + "' " + args + " 2>'" + errFile + "'";
+  ToolRun run;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return run;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
+  const int raw = pclose(pipe);
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  if (FILE* f = std::fopen(errFile.c_str(), "r")) {
+    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) run.err.append(buffer, n);
+    std::fclose(f);
+  }
+  std::remove(errFile.c_str());
+  return run;
+}
+
+TEST(LinkCommandTest, SucceedingCommands) {
+  struct Case {
+    const char* args;
+    const char* output;
+  };
+  const Case cases[] = {
+      {"--sim reg read 30", "register 30 = 3 (0x03)\n"},
+      {"--sim --sim-arg --logic=2 reg read 30", "register 30 = 2 (0x02)\n"},
+      {"--sim reg write 100 0x6B", "register 100 <- 107 (0x6B)\n"},
+      {"--sim eeprom write 12 30 200", "cell 12 <- data 200 (0xC8), register tag 30\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const ToolRun run = RunTool(c.args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, c.output);
+  }
+}
+
+TEST(LinkCommandTest, ModelRegisterOfTheVirtualDrive) {
+  const ToolRun run = RunTool("--sim --sim-arg --model=26 reg read 4");
+  ASSERT_EQ(run.status, 0) << run.err;
+  int value = -1;
+  ASSERT_EQ(std::sscanf(run.out.c_str(), "register 4 = %d", &value), 1) << run.out;
+  EXPECT_EQ(value >> 3, 26);
+}
+
+TEST(LinkCommandTest, FailingCommands) {
+  struct Case {
+    const char* args;
+    const char* error;  // part of the one-line error
+  };
+  const Case cases[] = {
+      {"--sim reg write 128 0", "status 4: Wrong FPGA or EEPROM address in drive"},
+      {"--sim reg write 5 256", "status 5: Sending wrong data to FPGA"},
+      {"--sim eeprom read 256", "status 4: Wrong FPGA or EEPROM address in drive"},
+      {"--sim eeprom write 1 128 0", "status 4:"},
+      {"--port 33 reg read 1", "status 2: No such communication port"},
+      {"reg read 30", "give --port N or --sim"},
+      {"--sim --baud 9600 reg read 1", "baud rate 9600"},
+      {"--sim reg read x", "ADDR must be a number"},
+      {"--sim reg read 99999999999", "ADDR must be a number"},
+      {"--sim reg", "usage: velmo reg"},
+      {"--sim eeprom write 1 2", "usage: velmo eeprom"},
+      {"--sim --sim-arg --bogus reg read 1", "unknown virtual drive option '--bogus'"},
+      {"version extra", "usage: velmo version"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const ToolRun run = RunTool(c.args);
+    EXPECT_NE(run.status, 0);
+    EXPECT_TRUE(run.out.empty()) << run.out;
+    EXPECT_EQ(run.err.rfind("velmo: ", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
+  }
+}
+
+TEST(LinkCommandTest, Version) {
+  const ToolRun run = RunTool("version");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("2.10.2.0 and 2.10.2.0"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("fieldbus adaptor:    None"), std::string::npos) << run.out;
+}
+
+}  // namespace

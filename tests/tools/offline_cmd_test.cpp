@@ -1,0 +1,101 @@
+// The offline image and enumeration commands of the velmo tool, run as a
+// user would.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include <sys/wait.h>
+
+namespace {
+
+struct ToolRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+ToolRun RunTool(const std::string& args) {
+  static int counter = 0;
+  const std::string errFile = ::testing::TempDir() + "velmo_offline_err_" + std::to_string(++counter);
+  const std::string command = std::string("'") + VELMO_TOOL + "' " + args + " 2>'" + errFile + "'";
+  ToolRun run;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return run;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
+  const int raw = pclose(pipe);
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  if (FILE* f = std::fopen(errFile.c_str(), "r")) {
+    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) run.err.append(buffer, n);
+    std::fclose(f);
+  }
+  std::remove(errFile.c_str());
+  return run;
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+TEST(OfflineCommands, EnumListsIndexValueDisplayAndFileText) {
+  ToolRun run = RunTool("enum FilterType");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(Contains(run.out, "0     3      ARfx"));
+  EXPECT_TRUE(Contains(run.out, "1     2      BiQuad"));
+  EXPECT_TRUE(Contains(run.out, "BIQuad"));
+  run = RunTool("enum Model");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(Contains(run.out, "RL-60 90Vdc  6/18Arms"));
+  EXPECT_TRUE(Contains(run.out, "RL-60_90Vdc_6/18Arms"));
+}
+
+TEST(OfflineCommands, EnumFollowsTheNodesModelAndMode) {
+  // Node 2 after preparation: OpMode 2 with switch S2-1 off, so velocity.
+  ToolRun run = RunTool("--node 2 --model RM-60 enum DM2Map");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(Contains(run.out, "CmdIn 9155 RPM/V"));
+  EXPECT_TRUE(Contains(run.out, "VBus 380 V/V"));
+  run = RunTool("--node 2 --model 15 enum DM2Map");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(Contains(run.out, "VBus 95 V/V"));
+  // Node 0 without a drive: the given model and the image's mode.
+  run = RunTool("--model 27 enum DM1Map");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(Contains(run.out, "IdFB 40.68 Arms/V"));
+}
+
+TEST(OfflineCommands, EnumRefusesNamesWithoutChoices) {
+  for (const char* args : {"enum opmode", "enum KVP", "enum", "enum CmdSrc OpMode"}) {
+    SCOPED_TRACE(args);
+    ToolRun run = RunTool(args);
+    EXPECT_NE(run.status, 0);
+    EXPECT_EQ(run.err.rfind("velmo: ", 0), 0u) << run.err;
+    EXPECT_TRUE(run.out.empty());
+  }
+}
+
+TEST(OfflineCommands, PropOfAPreparedNode) {
+  ToolRun run = RunTool("--node 3 prop ILmtPlus ExtFaults AuxFBType");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(Contains(run.out, "ILmtPlus: datatype 44, minimum 0, maximum 100, default 100, unit ' %'"));
+  EXPECT_TRUE(Contains(run.out, "ExtFaults: datatype 1, minimum 0, maximum 31, default 0"));
+  EXPECT_TRUE(Contains(run.out, "AuxFBType: datatype 3, minimum 0, maximum 6, default 1"));
+  run = RunTool("--node 3 --logic 2 prop ILmtPlus");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(Contains(run.out, "ILmtPlus: datatype 1, minimum 0, maximum 3, default 3"));
+}
+
+TEST(OfflineCommands, BadNodeOptionsFail) {
+  for (const char* args : {"--node 7 prop KVP", "--node -1 enum CmdSrc", "--node 2 --model RX-9 prop KVP",
+                           "--node 2 --drive-type 3 prop KVP", "--node 2 --logic x prop KVP",
+                           "--logic 3 prop KVP", "--node 2 prop NoSuchVar"}) {
+    SCOPED_TRACE(args);
+    ToolRun run = RunTool(args);
+    EXPECT_NE(run.status, 0);
+    EXPECT_EQ(run.err.rfind("velmo: ", 0), 0u) << run.err;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,255 @@
+#include "tools/velmo/cmd_offline.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "tools/velmo/connection.h"
+#include "tools/velmo/fieldbus_option.h"
+#include "velmo.h"
+#include "velmo/catalogue/enumerations.h"
+#include "velmo/library.h"
+
+namespace velmo::tool {
+
+namespace {
+
+std::optional<long> ParseLong(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  char* end = nullptr;
+  errno = 0;
+  long v = std::strtol(text.c_str(), &end, 0);
+  if (errno != 0 || *end != '\0') return std::nullopt;
+  return v;
+}
+
+std::optional<double> ParseDouble(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  char* end = nullptr;
+  errno = 0;
+  double v = std::strtod(text.c_str(), &end);
+  if (errno != 0 || *end != '\0') return std::nullopt;
+  return v;
+}
+
+// A model given as its code or by the start of its designation ("RM-60").
+std::optional<int32_t> ParseModel(const std::string& text) {
+  if (auto n = ParseLong(text)) return static_cast<int32_t>(*n);
+  for (int32_t index = 0;; ++index) {
+    char display[64] = {};
+    if (!GetIdxStr_Velmo("Model", index, display)) break;
+    std::string d = display;
+    if (d == text || d.rfind(text + " ", 0) == 0) {
+      return GetIdxVal_Velmo("Model", index, nullptr);
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<int32_t> ParseDriveType(const std::string& text) {
+  if (text == "ANL" || text == "analog") return 1;
+  if (text == "FBN" || text == "fieldbus") return 2;
+  if (auto n = ParseLong(text)) return static_cast<int32_t>(*n);
+  return std::nullopt;
+}
+
+// Makes the options' node current and gives it the model, drive type and
+// logic version asked for. False after printing the error.
+bool PrepareNode(const Options& o) {
+  if (o.node < 0 || o.node > 6) {
+    Fail("--node must be 0 to 6, not " + std::to_string(o.node));
+    return false;
+  }
+  if (o.node != 0) {
+    int32_t c = SetupOfflineNode_Velmo(o.node);
+    if (c != 1) {
+      FailStatus("preparing node " + std::to_string(o.node), c);
+      return false;
+    }
+    if (!o.logic.empty()) {
+      auto logic = ParseLong(o.logic);
+      if (!logic || *logic < 0 || *logic > 15) {
+        Fail("--logic needs a logic version, not '" + o.logic + "'");
+        return false;
+      }
+      Lib().nodes.At(o.node)->logicVersion = static_cast<int32_t>(*logic);
+    }
+  } else if (!o.logic.empty()) {
+    Fail("--logic is for the offline nodes 1 to 6; node 0 takes the drive's");
+    return false;
+  }
+  int32_t c = SetNode_Velmo(static_cast<uint32_t>(o.node));
+  if (c != 1) {
+    FailStatus("selecting node " + std::to_string(o.node), c);
+    return false;
+  }
+  if (!o.model.empty()) {
+    auto model = ParseModel(o.model);
+    if (!model) {
+      Fail("unknown model '" + o.model + "' (a code such as 28, or a designation such as RM-60)");
+      return false;
+    }
+    SetModel_Velmo(*model);
+    // Without a drive, node 0's model also stands for the drive's.
+    if (o.node == 0 && IsOffline(o)) Lib().nodes.onlineModel = *model;
+  }
+  if (!o.driveType.empty()) {
+    auto type = ParseDriveType(o.driveType);
+    c = type ? SetDriveType_Velmo(*type) : 23;
+    if (c != 1) {
+      FailStatus("setting the drive type '" + o.driveType + "'", c);
+      return false;
+    }
+  }
+  int32_t mode = 0;
+  GetMode_Velmo(&mode);  // the control mode from the image's OpMode
+  if (o.node == 0 && IsOffline(o)) Lib().nodes.onlineControlMode = Lib().nodes.At(0)->controlMode;
+  return true;
+}
+
+// The unit text of a variable, without its leading blank; empty when none.
+std::string UnitOf(const std::string& name) {
+  int32_t datatype = 0;
+  double lo = 0, hi = 0, def = 0;
+  char unit[32] = {};
+  if (GetProp_Velmo(name.c_str(), &datatype, &lo, &hi, &def, unit) != 1) return "";
+  std::string u = unit;
+  std::size_t first = u.find_first_not_of(" \t");
+  return first == std::string::npos ? "" : u.substr(first);
+}
+
+std::string FormatNumber(double v) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.10g", v);
+  return text;
+}
+
+// "NAME = value unit" with the enumerated text where there is one.
+std::string Describe(const std::string& name, double value) {
+  std::string line = name + " = " + FormatNumber(value);
+  char text[240] = {};
+  const double whole = static_cast<double>(static_cast<int32_t>(value));
+  if (value == whole && GetValStr_Velmo(name.c_str(), static_cast<int32_t>(value), text)) {
+    return line + " (" + text + ")";
+  }
+  std::string unit = UnitOf(name);
+  return unit.empty() ? line : line + " " + unit;
+}
+
+// A value given as a number, or as a display or file text of the variable's
+// enumeration.
+std::optional<double> ParseValue(const std::string& name, const std::string& text) {
+  if (auto v = ParseDouble(text)) return v;
+  const int32_t node = Lib().nodes.currentNode;
+  int32_t fromFile = catalogue::FileTextToValue(name, text, node);
+  if (fromFile >= 0) return fromFile;
+  for (int32_t index = 0;; ++index) {
+    char display[240] = {};
+    if (!GetIdxStr_Velmo(name.c_str(), index, display)) break;
+    if (text == display) return GetIdxVal_Velmo(name.c_str(), index, nullptr);
+  }
+  return std::nullopt;
+}
+
+bool NeedsLinkFirst(const Options& options, const char* command) {
+  if (IsOffline(options)) return false;
+  Fail(std::string(command) + " works on the offline image; drop --port, --sim and --fieldbus");
+  return true;
+}
+
+}  // namespace
+
+bool IsOffline(const Options& options) {
+  return options.port == 0 && !options.sim && !WantsFieldbus(options);
+}
+
+int RunOfflineGet(const Options& options, const Args& args) {
+  if (args.empty()) return Fail("get needs at least one variable name");
+  if (NeedsLinkFirst(options, "offline get")) return 1;
+  if (!PrepareNode(options)) return 1;
+  for (const std::string& name : args) {
+    double value = 0;
+    int32_t c = GetVariable_Velmo(name.c_str(), &value);
+    if (c != 1) return FailStatus("get " + name, c);
+    std::printf("%s\n", Describe(name, value).c_str());
+  }
+  return 0;
+}
+
+int RunOfflineSet(const Options& options, const Args& args) {
+  if (args.empty() || args.size() % 2 != 0) return Fail("set needs NAME VALUE pairs");
+  if (NeedsLinkFirst(options, "offline set")) return 1;
+  if (!PrepareNode(options)) return 1;
+  for (std::size_t i = 0; i < args.size(); i += 2) {
+    const std::string& name = args[i];
+    std::optional<double> value = ParseValue(name, args[i + 1]);
+    if (!value) return Fail("'" + args[i + 1] + "' is neither a number nor a choice of " + name);
+    int32_t c = PutVariable_Velmo(name.c_str(), *value);
+    if (c != 1) return FailStatus("set " + name, c);
+    double stored = 0;
+    c = GetVariable_Velmo(name.c_str(), &stored);
+    if (c != 1) return FailStatus("get " + name, c);
+    std::printf("%s\n", Describe(name, stored).c_str());
+  }
+  return 0;
+}
+
+int RunProp(const Options& options, const Args& args) {
+  if (args.empty()) return Fail("prop needs at least one variable name");
+  if (NeedsLinkFirst(options, "prop")) return 1;
+  if (!PrepareNode(options)) return 1;
+  for (const std::string& name : args) {
+    int32_t datatype = 0;
+    double lo = 0, hi = 0, def = 0;
+    char unit[32] = "";
+    int32_t c = GetProp_Velmo(name.c_str(), &datatype, &lo, &hi, &def, unit);
+    if (c != 1 && c != 99) return FailStatus("prop " + name, c);
+    std::string u = c == 1 ? std::string(unit) : std::string("(none: CmdSrc cannot be read)");
+    std::printf("%s: datatype %d, minimum %s, maximum %s, default %s, unit '%s'\n", name.c_str(),
+                datatype, FormatNumber(lo).c_str(), FormatNumber(hi).c_str(),
+                FormatNumber(def).c_str(), u.c_str());
+  }
+  return 0;
+}
+
+int RunEnum(const Options& options, const Args& args) {
+  if (args.size() != 1) return Fail("enum needs one variable name (spelled exactly)");
+  const std::string& name = args[0];
+  Connection link;
+  if (!IsOffline(options)) {
+    // Node 0 on a link: the drive's own model and mode pick the texts.
+    if (options.node != 0) return Fail("enum with a link is for node 0");
+    if (!link.Open(options)) return 1;
+    int32_t value = 0;
+    int32_t c = GetModelOnline_Velmo(&value);
+    if (c != 1) return FailStatus("reading the drive's model", c);
+    c = GetModeOnline_Velmo(&value);
+    if (c != 1) return FailStatus("reading the drive's mode", c);
+  } else if (!PrepareNode(options)) {
+    return 1;
+  }
+  const int32_t node = Lib().nodes.currentNode;
+  if (GetIdxVal_Velmo(name.c_str(), 0, nullptr) == -1) {
+    return Fail("'" + name + "' has no enumerated values (names are matched exactly)");
+  }
+  std::printf("%-5s %-6s %-45s %s\n", "index", "value", "display text", "file text");
+  for (int32_t index = 0;; ++index) {
+    char display[240] = {};
+    if (!GetIdxStr_Velmo(name.c_str(), index, display)) {
+      // A choice this drive does not offer is listed without its text.
+      int32_t value = GetIdxVal_Velmo(name.c_str(), index, nullptr);
+      if (GetValIdx_Velmo(name.c_str(), value, nullptr) != index) break;
+      std::printf("%-5d %-6d %-45s %s\n", index, value, "(not offered)", "");
+      continue;
+    }
+    const int32_t value = GetIdxVal_Velmo(name.c_str(), index, nullptr);
+    std::string file = catalogue::ValueToFileText(name, value, node).value_or("");
+    std::printf("%-5d %-6d %-45s %s\n", index, value, display, file.c_str());
+  }
+  return 0;
+}
+
+}  // namespace velmo::tool

@@ -1,0 +1,16 @@
+// Online model, mode and raw variable reads of the velmo tool.
+#pragma once
+
+#include "tools/velmo/commands.h"
+
+namespace velmo::tool {
+
+// velmo model: the drive's model code.
+int RunModel(const Options& options, const Args& args);
+// velmo mode [--gui] [OPMODE]: the drive's control mode; with OPMODE, sets
+// the drive's OpMode first.
+int RunMode(const Options& options, const Args& args);
+// velmo raw NAME: a variable's raw value read through the register map.
+int RunRaw(const Options& options, const Args& args);
+
+}  // namespace velmo::tool

@@ -1,0 +1,148 @@
+#include "tools/velmo/connection.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/environment.h"
+#include "sim/drive.h"
+#include "sim/pty_server.h"
+#include "tools/velmo/fieldbus_option.h"
+#include "velmo.h"
+
+namespace velmo::tool {
+
+namespace {
+
+// The virtual drive takes the first port number from here whose VELMO_COMn
+// is not already set.
+constexpr int32_t kFirstSimPort = 9;
+constexpr int32_t kLastPort = 32;
+
+std::string PortVariable(int32_t port) { return "VELMO_COM" + std::to_string(port); }
+
+bool ParseInt(const std::string& text, int* value) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  const long number = std::strtol(text.c_str(), &end, 10);
+  if (*end != '\0' || number < -100000 || number > 100000) return false;
+  *value = static_cast<int>(number);
+  return true;
+}
+
+// --sim-arg values: --model=N --logic=N --firmware=TEXT --edition=analog|fieldbus
+// --serial=TEXT configure the drive; --wire-timing and --trace the line.
+bool ParseSimArgs(const std::vector<std::string>& args, sim::DriveConfig* config,
+                  sim::PtyServer::Options* line, std::string* why) {
+  for (const std::string& arg : args) {
+    const size_t eq = arg.find('=');
+    const std::string key = arg.substr(0, eq);
+    const std::string value = eq == std::string::npos ? "" : arg.substr(eq + 1);
+    const bool hasValue = eq != std::string::npos;
+    if (key == "--wire-timing" && !hasValue) {
+      line->wireTiming = true;
+    } else if (key == "--trace" && !hasValue) {
+      line->trace = true;
+    } else if ((key == "--model" || key == "--logic") && hasValue) {
+      int number = 0;
+      if (!ParseInt(value, &number)) {
+        *why = "virtual drive option " + key + " needs a number, not '" + value + "'";
+        return false;
+      }
+      (key == "--model" ? config->model : config->logic) = number;
+    } else if (key == "--firmware" && hasValue) {
+      config->firmware = value;
+    } else if (key == "--serial" && hasValue) {
+      config->serial = value;
+    } else if (key == "--edition" && (value == "analog" || value == "fieldbus")) {
+      config->edition = value == "analog" ? sim::Edition::Analog : sim::Edition::Fieldbus;
+    } else {
+      *why = "unknown virtual drive option '" + arg +
+             "' (--model=N, --logic=N, --firmware=T, --edition=analog|fieldbus, --serial=T, "
+             "--wire-timing, --trace)";
+      return false;
+    }
+  }
+  return sim::ValidateConfig(*config, why);
+}
+
+}  // namespace
+
+Connection::Connection() = default;
+
+Connection::~Connection() { Close(); }
+
+bool Connection::StartSim(const Options& options) {
+  sim::DriveConfig config;
+  sim::PtyServer::Options line;
+  std::string why;
+  if (!ParseSimArgs(options.simArgs, &config, &line, &why)) {
+    Fail(why);
+    return false;
+  }
+  int32_t port = 0;
+  for (int32_t n = kFirstSimPort; n <= kLastPort && port == 0; ++n) {
+    std::string taken;
+    if (!platform::GetEnvironment(PortVariable(n), &taken) || taken.empty()) port = n;
+  }
+  if (port == 0) {
+    Fail("no free port number for the virtual drive (VELMO_COM9 to VELMO_COM32 are all set)");
+    return false;
+  }
+  drive_ = std::make_unique<sim::Drive>(config);
+  server_ = std::make_unique<sim::PtyServer>(*drive_, line);
+  if (!server_->Start()) {
+    Fail("cannot start the virtual drive on a pseudo-terminal");
+    return false;
+  }
+  simVariable_ = PortVariable(port);
+  if (!platform::SetEnvironment(simVariable_, server_->DevicePath())) {
+    Fail("cannot point " + simVariable_ + " at the virtual drive");
+    return false;
+  }
+  port_ = port;
+  return true;
+}
+
+bool Connection::Open(const Options& options) {
+  if (WantsFieldbus(options)) {
+    if (!OpenFieldbus(options)) return false;
+    open_ = true;
+    return true;
+  }
+  // The library opens nothing at another baud rate, yet reports success.
+  if (options.baud != 19200 && options.baud != 115200) {
+    Fail("baud rate " + std::to_string(options.baud) + " is not supported (19200 or 115200)");
+    return false;
+  }
+  if (options.sim) {
+    if (!StartSim(options)) {
+      Close();
+      return false;
+    }
+  } else if (options.port != 0) {
+    port_ = options.port;
+  } else {
+    Fail("this command needs a drive: give --port N or --sim");
+    return false;
+  }
+  const int32_t status = UsePort(port_, options.baud, 1, 0, 0, nullptr);
+  if (status != 1) {
+    FailStatus("opening port " + std::to_string(port_), status);
+    Close();
+    return false;
+  }
+  open_ = true;
+  return true;
+}
+
+void Connection::Close() {
+  if (open_) ClosePort();
+  open_ = false;
+  if (server_) server_->Stop();
+  server_.reset();
+  drive_.reset();
+  if (!simVariable_.empty()) platform::SetEnvironment(simVariable_, "");
+  simVariable_.clear();
+}
+
+}  // namespace velmo::tool

@@ -1,0 +1,63 @@
+// Single variables of the drive on the link.
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "velmo.h"
+#include "velmo/online/online_access.h"
+
+namespace {
+
+constexpr int32_t kInvalidParameter = 8;
+constexpr int32_t kUnhandled = 99;
+
+template <typename F>
+int32_t Guard(F body) {
+  try {
+    return body();
+  } catch (...) {
+    return kUnhandled;
+  }
+}
+
+}  // namespace
+
+VELMO_API int32_t GetVariableOnline_Velmo(const char* name, double* value) {
+  if (name == nullptr || value == nullptr) return kInvalidParameter;
+  return Guard([&] { return velmo::online::GetVariableOnline(name, value); });
+}
+
+VELMO_API int32_t PutVariableOnline_Velmo(const char* name, double value) {
+  if (name == nullptr) return kInvalidParameter;
+  return Guard([&] { return velmo::online::PutVariableOnline(name, value); });
+}
+
+VELMO_API int32_t GetStringOnline_Velmo(const char* name, const char* /*unused*/, char* text) {
+  if (name == nullptr || text == nullptr) return kInvalidParameter;
+  return Guard([&] {
+    std::string result;
+    const int32_t status = velmo::online::GetStringOnline(name, &result);
+    if (status != 1) return status;
+    // The texts the drive holds fit 24 characters; never write past 25 bytes.
+    const std::size_t n = std::min(result.size(), velmo::online::kTextMax);
+    std::memcpy(text, result.data(), n);
+    text[n] = '\0';
+    return status;
+  });
+}
+
+VELMO_API int32_t PutStringOnline_Velmo(const char* name, const char* text) {
+  if (name == nullptr || text == nullptr) return kInvalidParameter;
+  return Guard([&] {
+    // Look no further than one character past the longest text: 25 tell
+    // that it is too long.
+    std::size_t n = 0;
+    while (n <= velmo::online::kTextMax && text[n] != '\0') ++n;
+    return velmo::online::PutStringOnline(name, std::string_view(text, n));
+  });
+}
+
+VELMO_API int32_t CKLogicVersion_Velmo(uint8_t* yesno) {
+  if (yesno == nullptr) return kInvalidParameter;
+  return Guard([&] { return velmo::online::CheckLogicVersion(yesno); });
+}

@@ -1,0 +1,13 @@
+// Status messages.
+#include "velmo.h"
+#include "velmo/library.h"
+#include "velmo/status/message.h"
+
+VELMO_API void ErrorMessage_Velmo(int32_t code, char* text) {
+  if (text == nullptr) return;
+  try {
+    velmo::status::ComposeMessage(code, velmo::Lib().catalogue, text);
+  } catch (...) {
+    // Composition does not allocate; nothing to recover.
+  }
+}
