@@ -7,6 +7,7 @@ time, reads the one-byte reply of each, and prints one line:
     reads_per_second=<n> cpu_us_per_read=<n> failures=<n>
 """
 import sys
+import termios
 import time
 
 import serial
@@ -16,7 +17,7 @@ def open_port(device):
     try:
         return serial.Serial(device, 19200, bytesize=8, parity=serial.PARITY_ODD,
                              stopbits=1, timeout=0.3)
-    except (serial.SerialException, OSError, ValueError):
+    except (serial.SerialException, OSError, ValueError, termios.error):
         # A pseudo-terminal cannot do parity.
         return serial.Serial(device, 19200, bytesize=8, parity=serial.PARITY_NONE,
                              stopbits=1, timeout=0.3)

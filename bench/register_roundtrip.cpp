@@ -166,7 +166,7 @@ void BM_LinkVersusPyserial(benchmark::State& state) {
     return;
   }
   constexpr int kReads = 20000;
-  constexpr int kRounds = 3;
+  constexpr int kRounds = 5;
   LoopFigures bestLink;
   LoopFigures bestPython;
   for (auto _ : state) {

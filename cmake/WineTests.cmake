@@ -6,7 +6,9 @@
 # velmo_wine creates it headless before the first test and shuts its
 # wineserver down after the last. The fixture also joins the Wine ports COM5
 # and COM6 by a null-modem bridge of two pseudo-terminals, for the serial
-# port tests of the Windows backend.
+# port tests of the Windows backend, and, when a native build of the virtual
+# drive program is at hand (VELMO_NATIVE_SIM_TOOL), maps COM3 to the
+# pseudo-terminal of a virtual drive it starts.
 
 if(NOT TARGET GTest::gtest)
   set(VELMO_GTEST_SOURCE_DIR /usr/src/googletest/googletest CACHE PATH "GoogleTest sources for the cross build")
@@ -20,18 +22,22 @@ find_program(VELMO_PYTHON NAMES python3)
 
 set(VELMO_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
 set(VELMO_WINE_COM_PAIR "5,6")
+set(VELMO_WINE_DRIVE_COM 3)
+set(VELMO_NATIVE_SIM_TOOL "${PROJECT_SOURCE_DIR}/build/default/sim/velmo-sim" CACHE FILEPATH
+    "Native velmo-sim program serving the virtual drive to the Wine tests")
 set(VELMO_WINE_TEST_ENV
   "WINEPREFIX=${VELMO_WINE_PREFIX}"
   "WINEDEBUG=-all"
   "WINEDLLOVERRIDES=mscoree,mshtml="
   "DISPLAY="
   "WINEPATH=Z:${CMAKE_BINARY_DIR}/commvelmo;Z:${CMAKE_BINARY_DIR}/velmo"
-  "VELMO_WINE_COM_PAIR=${VELMO_WINE_COM_PAIR}")
+  "VELMO_WINE_COM_PAIR=${VELMO_WINE_COM_PAIR}"
+  "VELMO_WINE_DRIVE_COM=${VELMO_WINE_DRIVE_COM}")
 
 set(wine_prefix_script ${PROJECT_SOURCE_DIR}/cmake/wine-prefix.sh)
 add_test(NAME wine_prefix_setup
   COMMAND sh ${wine_prefix_script} setup ${VELMO_WINE_PREFIX} ${CMAKE_CROSSCOMPILING_EMULATOR}
-          ${VELMO_WINESERVER} ${VELMO_PYTHON} ${VELMO_WINE_COM_PAIR})
+          ${VELMO_WINESERVER} ${VELMO_PYTHON} ${VELMO_WINE_COM_PAIR} ${VELMO_NATIVE_SIM_TOOL} ${VELMO_WINE_DRIVE_COM})
 add_test(NAME wine_prefix_cleanup
   COMMAND sh ${wine_prefix_script} cleanup ${VELMO_WINE_PREFIX} ${CMAKE_CROSSCOMPILING_EMULATOR}
           ${VELMO_WINESERVER})
@@ -50,3 +56,13 @@ function(velmo_cross_test target)
     ENVIRONMENT "${VELMO_WINE_TEST_ENV}"
     TIMEOUT 900)
 endfunction()
+
+# Each DLL exports exactly the functions its header declares, undecorated.
+foreach(lib IN ITEMS Velmo CommVelmo)
+  string(TOLOWER "${lib}" header)
+  string(TOUPPER "${lib}_API" macro)
+  add_test(NAME dll_exports_${lib}
+    COMMAND ${CMAKE_COMMAND} "-DOBJDUMP=${CMAKE_OBJDUMP}" "-DLIBRARY=$<TARGET_FILE:${lib}>"
+            "-DHEADER=${PROJECT_SOURCE_DIR}/include/${header}.h" -DMACRO=${macro}
+            -P ${PROJECT_SOURCE_DIR}/cmake/CheckDllExports.cmake)
+endforeach()

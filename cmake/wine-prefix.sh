@@ -1,9 +1,11 @@
 #!/bin/sh
 # Wine prefix of the cross-build tests.
-#   wine-prefix.sh setup   PREFIX WINE WINESERVER PYTHON COMA,COMB
+#   wine-prefix.sh setup   PREFIX WINE WINESERVER PYTHON COMA,COMB [SIM COMN]
 #   wine-prefix.sh cleanup PREFIX WINE WINESERVER
-# Setup makes a fresh prefix headless and bridges COMA and COMB; cleanup
-# stops the bridge and the wineserver of this prefix only.
+# Setup makes a fresh prefix headless, bridges COMA and COMB and, given a
+# native virtual drive program SIM, starts it and maps COMN to its
+# pseudo-terminal. Cleanup stops the bridge, the virtual drive and the
+# wineserver of this prefix only.
 set -eu
 action=$1
 prefix=$2
@@ -12,11 +14,22 @@ wineserver=$4
 export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY || true
 
-stop_bridge() {
-  if [ -f "$prefix/serial-bridge.pid" ]; then
-    kill "$(cat "$prefix/serial-bridge.pid")" 2>/dev/null || true
-    rm -f "$prefix/serial-bridge.pid"
-  fi
+stop_helpers() {
+  for pidfile in "$prefix/serial-bridge.pid" "$prefix/virtual-drive.pid"; do
+    if [ -f "$pidfile" ]; then
+      kill "$(cat "$pidfile")" 2>/dev/null || true
+      rm -f "$pidfile"
+    fi
+  done
+}
+
+wait_for() {
+  i=0
+  while [ ! -e "$1" ]; do
+    i=$((i + 1))
+    [ $i -lt 100 ] || { echo "$2 did not start" >&2; exit 1; }
+    sleep 0.1
+  done
 }
 
 case "$action" in
@@ -24,7 +37,7 @@ case "$action" in
     python=$5
     pair=$6
     if [ -d "$prefix" ]; then
-      stop_bridge
+      stop_helpers
       "$wineserver" -k 2>/dev/null || true
       rm -rf "$prefix"
     fi
@@ -36,16 +49,23 @@ case "$action" in
     nohup "$python" "$(dirname "$0")/wine-serial-bridge.py" "$prefix/dosdevices/com$a" "$prefix/dosdevices/com$b" \
       >"$prefix/serial-bridge.log" 2>&1 &
     echo $! >"$prefix/serial-bridge.pid"
-    i=0
-    while [ ! -e "$prefix/dosdevices/com$b" ]; do
-      i=$((i + 1))
-      [ $i -lt 100 ] || { echo "serial bridge did not start" >&2; exit 1; }
-      sleep 0.1
-    done
+    wait_for "$prefix/dosdevices/com$b" "serial bridge"
     echo "Wine prefix ready: $prefix (COM$a <-> COM$b)"
+    sim=${7:-}
+    com=${8:-}
+    if [ -n "$sim" ] && [ -x "$sim" ] && [ -n "$com" ]; then
+      nohup "$sim" --link-file "$prefix/virtual-drive.device" >"$prefix/virtual-drive.log" 2>&1 &
+      echo $! >"$prefix/virtual-drive.pid"
+      wait_for "$prefix/virtual-drive.device" "virtual drive"
+      sleep 0.2
+      ln -sfn "$(cat "$prefix/virtual-drive.device")" "$prefix/dosdevices/com$com"
+      echo "virtual drive on COM$com: $(cat "$prefix/virtual-drive.device")"
+    else
+      echo "no native virtual drive program: tests on COM${com:-?} skip"
+    fi
     ;;
   cleanup)
-    stop_bridge
+    stop_helpers
     "$wineserver" -k 2>/dev/null || true
     ;;
   *)

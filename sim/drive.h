@@ -103,6 +103,10 @@ class Drive {
   bool TakeRawAnswer(uint8_t* answer);
 
   // --- Direct access for tests (no side effects, no fault injection) ---------
+  // Reg gives what a read would give (pins included) without moving live
+  // values. Registers 24, 44, 62 and 108 and bits 2, 6 and 7 of register 58
+  // are computed from the drive's state, so SetReg does not reach them; a live
+  // register set with SetReg moves again on its next read (Pin holds it).
   uint8_t Reg(int address);
   void SetReg(int address, uint8_t value);
   EepromCell Cell(int cell);
@@ -116,7 +120,9 @@ class Drive {
   uint8_t FaultByte(int address);
   void SetFaultByte(int address, uint8_t value);
   void SetFaultEntry(int entry, const std::array<uint8_t, 8>& bytes);
-  bool WriteEnabled();  // the EEPROM's write-enable latch
+  // The EEPROM's write-enable latch: set at power-up, cleared by special
+  // command 0 (register 19 = 0), set again by 192.
+  bool WriteEnabled();
 
   // Power-up: clears the registers to their power-up values and loads every
   // EEPROM cell, in cell order, into the register its tag names (cells tagged
@@ -126,8 +132,9 @@ class Drive {
   // Restores the factory EEPROM, motor memory and fault history, then Reset().
   void FactoryReset();
 
-  // Time from the start of an EEPROM write or erase until bit 2 of register 58
-  // sets (default 3 ms; 0 completes at once).
+  // Time from the start of an EEPROM write or erase until it lands and bit 2 of
+  // register 58 sets (default 3 ms; 0 completes at once). While it runs the
+  // EEPROM takes no other command; a read (operation 2) delivers at once.
   void SetEepromDelayMs(int ms);
 
   // Live values (bus voltage, temperatures, inputs, feedback) move on every
@@ -148,6 +155,7 @@ class Drive {
   // Front-ends hold each reply back this long.
   void ReplyDelayMs(int ms);
   int ReplyDelay();
+  // Ends every fault injection above (pins stay).
   void ClearFaults();
 
   // Number of two-byte requests served (dropped ones included).

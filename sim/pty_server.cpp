@@ -41,11 +41,15 @@ void PtyServer::Stop() {
   pty_.reset();
 }
 
-void PtyServer::Pace(uint32_t bytes) {
+void PtyServer::Pace(std::chrono::steady_clock::time_point start, uint32_t bytes) {
   uint32_t baud = pty_->ClientBaud();
   if (baud == 0) baud = 19200;
   const auto micros = std::chrono::microseconds(uint64_t{bytes} * kBitsPerByte * 1000000u / baud);
-  std::this_thread::sleep_for(micros);
+  // Sleep most of the way, then spin: a sleep alone overshoots by a scheduler tick.
+  const auto due = start + micros;
+  std::this_thread::sleep_until(due - std::chrono::microseconds(200));
+  while (std::chrono::steady_clock::now() < due) {
+  }
 }
 
 void PtyServer::Reply(uint8_t byte, const char* what, uint8_t reg, uint8_t value) {
@@ -57,6 +61,7 @@ void PtyServer::Run() {
   bool haveFirst = false;
   uint8_t first = 0;
   uint64_t firstAtMs = 0;
+  std::chrono::steady_clock::time_point firstAt;
   uint8_t buffer[512];
   while (!stop_) {
     uint8_t answer = 0;
@@ -89,6 +94,7 @@ void PtyServer::Run() {
         haveFirst = true;
         first = byte;
         firstAtMs = NowMs();
+        firstAt = std::chrono::steady_clock::now();
         continue;
       }
       const uint8_t request = first;
@@ -98,7 +104,8 @@ void PtyServer::Run() {
       ++exchanges_;
       const int delay = drive_.ReplyDelay();
       if (delay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
-      if (options_.wireTiming) Pace(3);
+      // On a real line the reply ends three byte times after the request began.
+      if (options_.wireTiming) Pace(firstAt, 3);
       const bool write = (request & 1) != 0;
       const uint8_t reg = static_cast<uint8_t>(request >> 1);
       if (delivered) {

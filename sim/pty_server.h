@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -47,7 +48,7 @@ class PtyServer {
  private:
   void Run();
   void Reply(uint8_t byte, const char* what, uint8_t reg, uint8_t value);
-  void Pace(uint32_t bytes);
+  void Pace(std::chrono::steady_clock::time_point start, uint32_t bytes);
 
   Drive& drive_;
   Options options_;

@@ -69,8 +69,14 @@ COMMVELMO_API int32_t KillQuorix(void) {
   try {
     CBaseUnitQuorix* adaptor = Comm().fieldbusAdaptor;
     if (adaptor == nullptr) return kStatusOk;
+    // With no node and no controller left (closed before, or never opened)
+    // the library rejects the check of the absent controller; the link is
+    // closed all the same, so that is no failure to report.
+    const bool heldObjects = adaptor->HoldsLibraryObjects();
     if (adaptor->Close()) return kStatusOk;
-    return CloseStepStatus(adaptor->CloseStep());
+    const int32_t step = adaptor->CloseStep();
+    if (!heldObjects && step == CBaseUnitQuorix::kCloseStepControllerCheck) return kStatusOk;
+    return CloseStepStatus(step);
   } catch (...) {
     return CloseStepStatus(CBaseUnitQuorix::kNoCloseStep);
   }

@@ -63,6 +63,8 @@ class CBaseUnitQuorix {
   const char* AddressText() const { return addressText_; }
   int32_t Port() const { return port_; }
   bool ModuleLoaded() const { return module_ != nullptr; }
+  // True while a node or controller made by an Open has not been deleted.
+  bool HoldsLibraryObjects() const { return nodeHandle_ != 0 || controllerHandle_ != 0; }
 
  protected:
   // Loads the library at path (Windows-style) and looks up the named entry

@@ -120,8 +120,10 @@ bool CBaseUnitQuorixV4::Open(bool byNetworkAddress) {
   PrepareControllerAddress(byNetworkAddress);
   busHandle_ = 0;
   controllerHandle_ = 0;
+  char version[brelo::kVersionAreaSize] = "04.00";
   int32_t code = brelo::As<brelo::ControlCreateVerify>(entries_[kV4ControlCreateVerify])(
-      &controllerHandle_, controllerType_, &controllerAddress_, 1, 0, "04.00", 16);
+      &controllerHandle_, controllerType_, &controllerAddress_, 1, 0, version,
+      brelo::kVersionAreaSize);
   if (code != 0 && code != brelo::kCodeAlreadyDone) return FailOpen(code);
 
   brelo::As<brelo::BusCreate>(entries_[kV4BusCreate])(&busHandle_, controllerHandle_, 0);

@@ -12,17 +12,26 @@ using velmo::sim::motion::Handle;
 using velmo::sim::motion::Kind;
 using velmo::sim::motion::Model;
 
+namespace {
+constexpr const char* kServedVersion = "04.00";
+}  // namespace
+
 MOTION_EXPORT int32_t MOTION_CALL breloControlCreateVerify(Handle* controller, int32_t type,
                                                            Address* address, int32_t flag,
-                                                           int32_t reserved, const char* version,
+                                                           int32_t reserved, char* version,
                                                            int32_t versionSize) {
   return Guarded([&] {
     char extra[96];
     std::snprintf(extra, sizeof extra, " %d %d %.16s %d", static_cast<int>(flag),
                   static_cast<int>(reserved), version != nullptr ? version : "(null)",
                   static_cast<int>(versionSize));
-    return Model::Instance().CreateController("breloControlCreateVerify", type, address,
-                                              controller, extra);
+    const int32_t code = Model::Instance().CreateController("breloControlCreateVerify", type,
+                                                            address, controller, extra);
+    // The library answers with the version it serves, in the caller's area.
+    if (version != nullptr && versionSize > 0) {
+      std::snprintf(version, static_cast<size_t>(versionSize), "%s", kServedVersion);
+    }
+    return code;
   });
 }
 

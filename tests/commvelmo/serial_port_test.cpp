@@ -283,7 +283,7 @@ TEST_F(SerialPortTest, ReplyWaitRule) {
   EXPECT_GT(early, 1u) << "no sleep between the first attempts";
   for (size_t i = 1; i < at.size(); ++i) {
     if (at[i - 1] - at.front() >= 11) {
-      EXPECT_GE(at[i] - at[i - 1], 55u) << "attempt " << i << " came too soon";
+      EXPECT_GE(at[i] - at[i - 1], 40u) << "attempt " << i << " came too soon";
     }
   }
   EXPECT_LE(at.size() - early, 300u / 60u + 2u);

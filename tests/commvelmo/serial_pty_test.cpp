@@ -1,5 +1,8 @@
 // The serial link over a real pseudo-terminal: against a raw peer that shows
 // the exact bytes on the line, and against the virtual drive.
+// Pseudo-terminals exist on POSIX systems only.
+#if !defined(_WIN32)
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -253,3 +256,5 @@ TEST_F(SerialVirtualDriveTest, CompletionThatNeverComes) {
 
 }  // namespace
 }  // namespace velmo::test
+
+#endif  // !defined(_WIN32)

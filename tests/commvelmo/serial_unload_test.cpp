@@ -1,5 +1,8 @@
 // Unloading the shared CommVelmo: it gives a last exchange time to finish,
 // then closes its serial port.
+// Pseudo-terminals exist on POSIX systems only.
+#if !defined(_WIN32)
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -48,3 +51,5 @@ TEST(SerialUnloadTest, UnloadWaitsThenClosesThePort) {
 
 }  // namespace
 }  // namespace velmo::test
+
+#endif  // !defined(_WIN32)

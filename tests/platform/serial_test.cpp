@@ -209,6 +209,28 @@ TEST_F(PtyPort, WriteSendsTheRequestAndReadByteTakesTheReply) {
   EXPECT_TRUE(port->Write(request, 0));
 }
 
+// A block larger than the device buffer goes out while the drive reads, and
+// gives up after the write timeouts while nobody reads.
+TEST_F(PtyPort, LargeWritesAreBoundedByTheWriteTimeouts) {
+  auto port = OpenConfigured();
+  ASSERT_NE(port, nullptr);
+  std::vector<uint8_t> block(64 * 1024);
+  for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<uint8_t>(i * 7);
+
+  std::vector<uint8_t> received;
+  std::thread drive([&] { received = DriveReceives(block.size(), 10000); });
+  EXPECT_TRUE(port->Write(block.data(), static_cast<uint32_t>(block.size())));
+  drive.join();
+  EXPECT_EQ(received, block);
+
+  ASSERT_TRUE(port->SetTimeouts(SerialTimeouts{0, 1, 100, 0, 50}));
+  auto start = MilliClock();
+  EXPECT_FALSE(port->Write(block.data(), static_cast<uint32_t>(block.size())));
+  uint64_t ms = MilliClock() - start;
+  EXPECT_GE(ms, 50u);
+  EXPECT_LT(ms, 2000u);
+}
+
 TEST_F(PtyPort, ReadByteGivesUpAfterTheReadTimeouts) {
   auto port = OpenConfigured();
   ASSERT_NE(port, nullptr);

@@ -146,6 +146,58 @@ TEST_F(NullModem, QueueCountersAndReadWithin) {
   EXPECT_GE(MilliClock() - start, 95u);
 }
 
+// The virtual drive on the port the test set-up maps to its pseudo-terminal
+// (VELMO_WINE_DRIVE_COM), reached by the Win32 device name.
+class VirtualDriveOnCom : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string com;
+    if (!GetEnvironment("VELMO_WINE_DRIVE_COM", &com)) GTEST_SKIP() << "no virtual drive port (VELMO_WINE_DRIVE_COM)";
+    number_ = std::atoi(com.c_str());
+    port_ = OpenSerialPort(number_);
+    if (port_ == nullptr) GTEST_SKIP() << "no virtual drive on " << SerialDeviceName(number_);
+    ASSERT_TRUE(port_->Apply(SerialSettings{}));
+    ASSERT_TRUE(port_->SetTimeouts(SerialTimeouts{}));
+  }
+
+  // One register exchange: two request bytes out, one reply byte back within 300 ms.
+  bool Exchange(uint8_t first, uint8_t second, uint8_t* reply) {
+    SerialStatus st;
+    if (!port_->ClearError(&st) || st.outQueue != 0) return false;
+    const uint8_t request[] = {first, second};
+    if (!port_->Write(request, 2)) return false;
+    uint64_t start = MilliClock();
+    while (MilliClock() - start < 300) {
+      if (port_->ReadByte(reply) == 1) return true;
+    }
+    return false;
+  }
+
+  int32_t number_ = 0;
+  std::unique_ptr<SerialPort> port_;
+};
+
+TEST_F(VirtualDriveOnCom, ReadsAndWritesRegistersThroughTheWin32DeviceName) {
+  EXPECT_EQ(SerialDeviceName(number_), "\\\\.\\COM" + std::to_string(number_));
+  uint8_t value = 0;
+  // LogicVer, bits 3-0 of register 30: the virtual drive's default logic version 3.
+  ASSERT_TRUE(Exchange(30 * 2, 0x55, &value));
+  EXPECT_EQ(value & 0x0F, 3);
+  // KVP, register 16, holds what the host writes.
+  for (uint8_t written : {uint8_t{0xA5}, uint8_t{0x5A}}) {
+    uint8_t ack = 0;
+    ASSERT_TRUE(Exchange(16 * 2 + 1, written, &ack));
+    ASSERT_TRUE(Exchange(16 * 2, 0x55, &value));
+    EXPECT_EQ(value, written);
+  }
+  // At 115200 baud as for the long transfers.
+  SerialSettings fast;
+  fast.baud = 115200;
+  ASSERT_TRUE(port_->Apply(fast));
+  ASSERT_TRUE(Exchange(16 * 2, 0x55, &value));
+  EXPECT_EQ(value, 0x5A);
+}
+
 }  // namespace
 }  // namespace velmo::platform
 

@@ -10,6 +10,7 @@
 
 #include "sim/drive.h"
 #include "sim/inprocess_link.h"
+#include "sim_wire.h"
 
 namespace velmo::sim {
 namespace {
@@ -51,6 +52,17 @@ TEST(DriveIdentity, ModelLogicAndSwitchesShowInTheirRegisters) {
     EXPECT_EQ(drive.Cell(3).tag, 4);
     EXPECT_EQ(drive.Cell(3).data >> 3, c.model);
   }
+}
+
+TEST(DriveIdentity, UnsupportedIdentitiesStillShowForLibraryTests) {
+  // A library must refuse these drives, so the model shows them as configured.
+  DriveConfig config;
+  config.model = 20;
+  config.logic = 1;
+  Drive drive(config);
+  EXPECT_EQ(drive.Read(4) >> 3, 20);
+  EXPECT_EQ(drive.Read(30) & 0x0F, 1);
+  EXPECT_EQ(drive.Read(53), 0x03) << "contents of a logic 2 drive expected";
 }
 
 TEST(DriveIdentity, SerialNumberFillsCellsFromTwoFiftyFiveDown) {
@@ -253,7 +265,7 @@ TEST(LiveValues, SoftwareClearFaultClearsTheFaultCode) {
 
 class SavedState : public ::testing::Test {
  protected:
-  std::string path_ = ::testing::TempDir() + "velmo_sim_state_test.txt";
+  std::string path_ = testing::UniqueTempPath("state_test.txt");
   void TearDown() override { std::remove(path_.c_str()); }
   std::string Contents() {
     std::ifstream in(path_);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <thread>
 
@@ -167,6 +168,12 @@ class WireTest : public ::testing::TestWithParam<Transport> {
   std::unique_ptr<Drive> drive_;
   std::unique_ptr<Host> host_;
 };
+
+// A file name in the test temporary folder that no other test run uses.
+inline std::string UniqueTempPath(const std::string& stem) {
+  static const std::string run = std::to_string(std::random_device{}());
+  return ::testing::TempDir() + "velmo_sim_" + run + "_" + stem;
+}
 
 inline std::string ParamName(const ::testing::TestParamInfo<Transport>& info) {
   return TransportName(info.param);

@@ -29,7 +29,7 @@ bool Exists(const std::string& path) { return std::ifstream(path).good(); }
 // A velmo-sim run in the background, driven through the shell.
 class SimProcess {
  public:
-  explicit SimProcess(const std::string& name) : dir_(::testing::TempDir() + "velmo_sim_" + name + "_") {
+  explicit SimProcess(const std::string& name) : dir_(UniqueTempPath(name + "_")) {
     link_ = dir_ + "link";
     pid_ = dir_ + "pid";
     out_ = dir_ + "out";
@@ -103,7 +103,7 @@ class Client {
 };
 
 TEST(VelmoSimTool, ServesTheDriveAndKeepsItsStateAcrossRuns) {
-  const std::string state = ::testing::TempDir() + "velmo_sim_tool_state.txt";
+  const std::string state = UniqueTempPath("tool_state.txt");
   std::remove(state.c_str());
   uint8_t written = 0;
   {
@@ -172,7 +172,7 @@ TEST(VelmoSimTool, RefusesBadOptions) {
       {"--alternate 16:1", "--alternate wants REG:A:B"},
       {"--bogus", "unknown option --bogus"},
   };
-  const std::string out = ::testing::TempDir() + "velmo_sim_bad_options.txt";
+  const std::string out = UniqueTempPath("bad_options.txt");
   for (const Case& c : cases) {
     const std::string command = std::string("'") + VELMO_SIM_TOOL + "' " + c.options + " > '" + out + "' 2>&1";
     const int status = std::system(command.c_str());

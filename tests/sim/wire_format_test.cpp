@@ -223,5 +223,50 @@ TEST(PtyServerLine, LoneByteDoesNotShiftTheNextRequest) {
   EXPECT_EQ(host.Read(30) & 0x0F, 3);
 }
 
+// A programming engine that takes raw bytes after command 0x03 in register 77
+// until the end byte 0, and answers 1 once the command arrives.
+class RecordingEngine : public ProgrammingEngine {
+ public:
+  void WriteRegister(uint8_t reg, uint8_t value) override {
+    if (reg == 77 && value == 0x03) {
+      raw_ = true;
+      answers_.push_back(1);
+    }
+  }
+  bool RawMode() override { return raw_; }
+  void RawByte(uint8_t value) override {
+    bytes.push_back(value);
+    if (value == 0) raw_ = false;
+  }
+  bool TakeAnswer(uint8_t* answer) override {
+    if (answers_.empty()) return false;
+    *answer = answers_.front();
+    answers_.erase(answers_.begin());
+    return true;
+  }
+  std::vector<uint8_t> bytes;
+
+ private:
+  bool raw_ = false;
+  std::vector<uint8_t> answers_;
+};
+
+TEST(PtyServerLine, RawByteStreamReachesTheProgrammingEngine) {
+  if (!PseudoTerminalsAvailable()) GTEST_SKIP() << "no pseudo-terminals here";
+  Drive drive;
+  auto engine = std::make_shared<RecordingEngine>();
+  drive.AttachProgrammingEngine(engine);
+  Host host(drive, Transport::Pty);
+  ASSERT_TRUE(host.Ready());
+  host.Write(77, 0x03);
+  EXPECT_EQ(host.Reply(), std::optional<uint8_t>(1));  // the engine's ready answer
+  ASSERT_TRUE(host.Send({0x60, 0x55, 0x7F}));
+  ASSERT_TRUE(host.Send({0x00}));
+  EXPECT_FALSE(host.Reply(50).has_value());  // raw bytes get no reply
+  EXPECT_EQ(host.Read(30) & 0x0F, 3);         // requests again after the end byte
+  EXPECT_FALSE(drive.RawMode());               // (also orders the engine's bytes before this thread)
+  EXPECT_EQ(engine->bytes, (std::vector<uint8_t>{0x60, 0x55, 0x7F, 0x00}));
+}
+
 }  // namespace
 }  // namespace velmo::sim::testing

@@ -1,5 +1,8 @@
 // The raw register and EEPROM commands and `velmo version`, run as a user
 // would, against the tool's own virtual drive.
+// The virtual drive behind --sim needs pseudo-terminals: POSIX only.
+#if !defined(_WIN32)
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -101,3 +104,5 @@ TEST(LinkCommandTest, Version) {
 }
 
 }  // namespace
+
+#endif  // !defined(_WIN32)

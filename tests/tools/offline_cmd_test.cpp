@@ -6,6 +6,7 @@
 #include <string>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -17,7 +18,9 @@ struct ToolRun {
 
 ToolRun RunTool(const std::string& args) {
   static int counter = 0;
-  const std::string errFile = ::testing::TempDir() + "velmo_offline_err_" + std::to_string(++counter);
+  // ctest runs the tests of this program in parallel processes.
+  const std::string errFile = ::testing::TempDir() + "velmo_offline_err_" +
+                              std::to_string(getpid()) + "_" + std::to_string(++counter);
   const std::string command = std::string("'") + VELMO_TOOL + "' " + args + " 2>'" + errFile + "'";
   ToolRun run;
   FILE* pipe = popen(command.c_str(), "r");
@@ -95,6 +98,55 @@ TEST(OfflineCommands, BadNodeOptionsFail) {
     ToolRun run = RunTool(args);
     EXPECT_NE(run.status, 0);
     EXPECT_EQ(run.err.rfind("velmo: ", 0), 0u) << run.err;
+  }
+}
+
+TEST(OfflineCommands, SetTakesChoicesByTheirTextsAndShowsWhatWasStored) {
+  ToolRun run = RunTool(
+      "--node 2 set CmdSrc 'PWM Input' FilterType BIQuad EncOut 500 OpMode Position KVP 0.1");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "CmdSrc = 1 (PWM Input)\n"
+            "FilterType = 2 (BiQuad)\n"
+            "EncOut = 0 (500)\n"
+            "OpMode = 3 (Position)\n"
+            "KVP = 0.099 Arms/rad/sec\n");
+  // Below logic version 3 a current limit is one of four choices.
+  run = RunTool("--node 4 --logic 2 set ILmtPlus 67 ILmtMinus 1");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "ILmtPlus = 2 (67)\nILmtMinus = 1 (33)\n");
+  run = RunTool("--node 4 set ILmtPlus 67");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "ILmtPlus = 67 %\n");
+}
+
+TEST(OfflineCommands, GetShowsTheImageOfThePreparedNode) {
+  ToolRun run = RunTool("--node 5 --model RL-30 get Model OpMode CmdSrc ExtFaults");
+  EXPECT_NE(run.status, 0);  // ExtFaults has no image value
+  EXPECT_EQ(run.out,
+            "Model = 14 (RL-30 90Vdc  3/9Arms)\n"
+            "OpMode = 2 (SetupS2-1)\n"
+            "CmdSrc = 0 (Analog Input)\n");
+  EXPECT_EQ(run.err.rfind("velmo: get ExtFaults failed: status 21", 0), 0u) << run.err;
+}
+
+TEST(OfflineCommands, SetRefusesWhatTheImageRefuses) {
+  struct Case {
+    const char* args;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"--node 2 set CmdSrc Bogus", "velmo: 'Bogus' is neither a number nor a choice of CmdSrc"},
+      {"--node 2 set KVP", "velmo: set needs NAME VALUE pairs"},
+      {"--node 2 set FBDivisor 0", "velmo: set FBDivisor failed: status 23"},
+      {"--node 2 set NoSuchVar 1", "velmo: set NoSuchVar failed: status 8"},
+      {"--node 2 --logic 2 set ILmtPlus 50", "velmo: set ILmtPlus failed: status 23"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    ToolRun run = RunTool(c.args);
+    EXPECT_NE(run.status, 0);
+    EXPECT_EQ(run.err.rfind(c.error, 0), 0u) << run.err;
   }
 }
 

@@ -16,7 +16,11 @@ struct ToolResult {
 
 ToolResult Velmo(const std::string& args) {
   static int counter = 0;
-  const std::string errFile = ::testing::TempDir() + "velmo_model_err_" + std::to_string(++counter);
+  // ctest runs each test in its own process at the same time as others: the
+  // test's name keeps the files of different processes apart.
+  const std::string errFile = ::testing::TempDir() + "velmo_model_err_" +
+                              ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+                              "_" + std::to_string(++counter);
   const std::string command = std::string("'") + VELMO_TOOL + "' " + args + " 2>'" + errFile + "'";
   ToolResult run;
   FILE* pipe = popen(command.c_str(), "r");

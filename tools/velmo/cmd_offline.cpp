@@ -139,19 +139,34 @@ std::string Describe(const std::string& name, double value) {
   return unit.empty() ? line : line + " " + unit;
 }
 
-// A value given as a number, or as a display or file text of the variable's
-// enumeration.
-std::optional<double> ParseValue(const std::string& name, const std::string& text) {
-  if (auto v = ParseDouble(text)) return v;
-  const int32_t node = Lib().nodes.currentNode;
-  int32_t fromFile = catalogue::FileTextToValue(name, text, node);
-  if (fromFile >= 0) return fromFile;
+// The value of a display or file text of the variable's enumeration.
+std::optional<double> ChoiceOf(const std::string& name, const std::string& text) {
   for (int32_t index = 0;; ++index) {
     char display[240] = {};
     if (!GetIdxStr_Velmo(name.c_str(), index, display)) break;
     if (text == display) return GetIdxVal_Velmo(name.c_str(), index, nullptr);
   }
+  int32_t fromFile = catalogue::FileTextToValue(name, text, Lib().nodes.currentNode);
+  if (fromFile >= 0) return fromFile;
   return std::nullopt;
+}
+
+// A value given as a number or as a choice's text. The properties are asked
+// for first, as the application does: they set the data type of the current
+// limits for the node. Where the variable holds a choice, a text that names
+// one wins over the number ("67" of a current limit below logic version 3 is
+// its choice 2, "500" of EncOut its choice 0).
+std::optional<double> ParseValue(const std::string& name, const std::string& text) {
+  int32_t datatype = -1;
+  double lo = 0, hi = 0, def = 0;
+  char unit[32] = {};
+  const int32_t c = GetProp_Velmo(name.c_str(), &datatype, &lo, &hi, &def, unit);
+  const bool enumerated = (c == 1 || c == 99) && (datatype == 0 || datatype == 1);
+  if (enumerated) {
+    if (auto v = ChoiceOf(name, text)) return v;
+  }
+  if (auto v = ParseDouble(text)) return v;
+  return ChoiceOf(name, text);
 }
 
 bool NeedsLinkFirst(const Options& options, const char* command) {

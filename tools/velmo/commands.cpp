@@ -4,6 +4,7 @@
 #include "tools/velmo/cmd_catalogue.h"
 #include "tools/velmo/cmd_link.h"
 #include "tools/velmo/cmd_offline.h"
+#include "tools/velmo/cmd_online.h"
 #include "tools/velmo/cmd_online_model.h"
 
 namespace velmo::tool {
@@ -19,6 +20,9 @@ const std::vector<Command>& AllCommands() {
       {"model", "", "the drive's model code", RunModel},
       {"mode", "[--gui] [OPMODE]", "the drive's control mode; with OPMODE, set OpMode first", RunMode},
       {"raw", "NAME", "a variable's raw value read from the drive's registers", RunRaw},
+      {"get", "NAME...", "variables of the drive (with a link) or of the offline --node", RunGet},
+      {"set", "NAME VALUE...", "set variables on the drive (with a link) or the offline --node", RunSet},
+      {"info", "", "the drive's model, logic version, firmware, serial number, modes, fault", RunInfo},
       {"prop", "NAME...", "data type, limits, default and unit of variables for the --node", RunProp},
       {"enum", "NAME", "the choices of an enumerated variable for the node's model and mode", RunEnum},
   };

@@ -1,14 +1,19 @@
 #include "velmo/catalogue/drive_reads.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "velmo/catalogue/version_support.h"
 #include "velmo/library.h"
+#include "velmo/online/online_access.h"
 #include "velmo/online/register_map.h"
 
 namespace velmo::catalogue {
 
 int32_t ReadDriveLogicVersion() {
-  int32_t logic = 0;
-  return ReadDriveLogicVersionRaw(&logic) ? logic : 0;
+  double logic = 0;
+  if (online::ReadVariableOnline("LogicVer", &logic) != 1 || std::isnan(logic)) return 0;
+  return static_cast<int32_t>(std::trunc(std::clamp(logic, -2147483648.0, 2147483647.0)));
 }
 
 bool ReadDriveLogicVersionRaw(int32_t* logic) {

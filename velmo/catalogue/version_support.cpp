@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "velmo/catalogue/drive_reads.h"
 #include "velmo/catalogue/version_table.h"
 #include "velmo/library.h"
 #include "velmo/online/register_map.h"
@@ -43,8 +44,7 @@ bool ReadFbType(int32_t node, int32_t* value) {
 // LogicVer as the register map reads it from the drive; 0 when it fails.
 int32_t DriveLogicVersion() {
   int32_t logic = 0;
-  if (online::ReadLiveRaw("LogicVer", &logic) != 1) return 0;
-  return logic;
+  return ReadDriveLogicVersionRaw(&logic) ? logic : 0;
 }
 
 }  // namespace

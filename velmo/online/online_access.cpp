@@ -62,9 +62,17 @@ void CurrentLimitsForWrite(std::string_view name) {
   if (!plus && name != "ILmtMinus") return;
   double lv = 0;
   if (ReadVariableOnline("LogicVer", &lv) != kSuccess) return;
-  // From logic version 3 the scaled datatype is put back as well, so that a
-  // drive of logic version 2 seen earlier cannot leave its raw encoding behind.
-  Lib().catalogue.SetDatatype(name, lv < 3 ? 1 : (plus ? 44 : 43));
+  // From logic version 3 the scaled datatype and layout are put back as
+  // well, so that a drive of logic version 2 seen earlier cannot leave its
+  // 2-bit encoding and limits behind.
+  const int32_t version = static_cast<int32_t>(lv);
+  Lib().catalogue.SetDatatype(name, version < 3 ? 1 : (plus ? 44 : 43));
+  if (version < 3) return;
+  if (plus) {
+    SetILmtPlusLayout(version);
+  } else {
+    SetILmtMinusLayout(version);
+  }
 }
 
 int32_t ReadLevels(int32_t* plus, int32_t* minus, int32_t* cmdSrc) {

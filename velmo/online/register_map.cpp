@@ -74,9 +74,10 @@ int32_t ReadCell(int32_t cell, int32_t* tag, uint8_t* byte) {
   return kOk;
 }
 
-// One reading of the live value. forceBit sets the field's bits in the top
-// byte before decoding (AFBMitEn without Mitutoyo support reads as 1).
-int32_t ReadLiveOnce(const RegEntry& e, bool forceBit, int32_t* raw) {
+// One reading of the live value. With mitutoyoRule (the exact name
+// "AFBMitEn") the FPGA is asked after the bytes arrive; without Mitutoyo
+// support the field's bits are set before decoding, so the flag reads as 1.
+int32_t ReadLiveOnce(const RegEntry& e, bool mitutoyoRule, int32_t* raw) {
   const int32_t n = ByteSpan(e);
   if (n == 0 || e.reg < 0 || e.reg - (n - 1) < 0) return kUnhandled;
   std::array<uint8_t, kMaxBytes> bytes{};
@@ -84,7 +85,7 @@ int32_t ReadLiveOnce(const RegEntry& e, bool forceBit, int32_t* raw) {
     int32_t status = ReadRegister(e.reg - k, &bytes[k]);
     if (status != kOk) return status;
   }
-  if (forceBit && ValidField(e)) {
+  if (mitutoyoRule && ValidField(e) && !MitutoyoSupported()) {
     const int32_t shift = e.highBit - e.bitWidth + 1;
     bytes[0] = static_cast<uint8_t>(bytes[0] | (((1 << e.bitWidth) - 1) << shift));
   }
@@ -361,16 +362,16 @@ int32_t ReadLiveRaw(std::string_view name, int32_t* raw) {
   RegEntry* e = RegLayoutOf(name);
   if (e == nullptr) return kInvalidParameter;
   if (e->convCode == kCodeBiQuad) return ReadBiQuadLive(*e, raw);
-  const bool forceBit = name == "AFBMitEn" && !MitutoyoSupported();
+  const bool mitutoyoRule = name == "AFBMitEn";
   int32_t first = 0;
-  int32_t status = ReadLiveOnce(*e, forceBit, &first);
+  int32_t status = ReadLiveOnce(*e, mitutoyoRule, &first);
   if (status != kOk) return status;
   if (e->live != 0) {
     *raw = first;
     return kOk;
   }
   int32_t second = 0;
-  status = ReadLiveOnce(*e, forceBit, &second);
+  status = ReadLiveOnce(*e, mitutoyoRule, &second);
   if (status != kOk) return status;
   // The drive updates Command while it runs; the later reading stands.
   if (name != "Command" && first != second) return kTransferError;
@@ -391,10 +392,11 @@ int32_t WriteLiveRaw(std::string_view name, int32_t raw) {
   if (back == raw) return kOk;
   status = WriteLiveOnce(*e, raw);
   if (status != kOk) return status;
-  // Without Mitutoyo support the drive does not keep AFBMitEn.
-  if (name == "AFBMitEn" && !MitutoyoSupported()) return kOk;
   status = ReadLiveOnce(*e, false, &back);
   if (status != kOk) return status;
+  // Without Mitutoyo support the drive does not keep AFBMitEn: the second
+  // read-back is not compared.
+  if (name == "AFBMitEn" && !MitutoyoSupported()) return kOk;
   return back == raw ? kOk : kTransferError;
 }
 
@@ -467,11 +469,14 @@ int32_t WriteBiQuadSetLive(const RegEntry& e, int32_t raw) {
     const RegEntry& q = entries[i];
     if (q.convCode != kCodeBiQuad) break;
     const int32_t value = &q == &e ? raw : q.slots[0];
-    if (PutVarToFPGA(kRegBiQuadSelect, q.reg) != kOk ||
-        PutVarToFPGA(kRegBiQuadData, value & 0xFF) != kOk ||
-        PutVarToFPGA(kRegBiQuadSelect, q.reg + 1) != kOk ||
-        PutVarToFPGA(kRegBiQuadData, value >> 8) != kOk) {
-      return kUnhandled;
+    // A failing write of the set returns the link's own status.
+    const int32_t writes[4][2] = {{kRegBiQuadSelect, q.reg},
+                                  {kRegBiQuadData, value & 0xFF},
+                                  {kRegBiQuadSelect, q.reg + 1},
+                                  {kRegBiQuadData, value >> 8}};
+    for (const auto& [reg, data] : writes) {
+      const int32_t status = PutVarToFPGA(reg, data);
+      if (status != kOk) return status;
     }
   }
   return WriteSlot(e.name, raw, 0, 0);

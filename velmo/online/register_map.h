@@ -122,7 +122,9 @@ int32_t WriteLiveChecked(std::string_view name, int32_t raw, int32_t controlMode
 int32_t ReadNVRaw(std::string_view name, int32_t* raw);
 int32_t WriteNVRaw(std::string_view name, int32_t raw);
 
-// BiQuad coefficients (entries of code 752). Any failing primitive gives 99.
+// BiQuad coefficients (entries of code 752). A failing primitive gives 99,
+// except in the live set write, which returns the failing write's status.
+// The writes refuse a value outside 0 to 65535 with 23 before any traffic.
 int32_t ReadBiQuadLive(const RegEntry& entry, int32_t* raw);
 // Writes the whole set of sixteen: this coefficient's new value, the others
 // from slot 0; then stores the new value in slot 0.

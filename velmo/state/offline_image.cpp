@@ -7,6 +7,7 @@
 #include "velmo/catalogue/drive_reads.h"
 #include "velmo/catalogue/link_queries.h"
 #include "velmo/library.h"
+#include "velmo/online/online_access.h"
 #include "velmo/online/register_map.h"
 #include "velmo/state/scaling.h"
 #include "velmo/status/status_codes.h"
@@ -361,11 +362,11 @@ int32_t GetImageProps(std::string_view name, ImageProps* props, const char** uni
     const Context ctx = PropsContext(node, r);
     if (node == 0 && name == "CmdSrc") {
       // Source 3 is not a choice the drive should keep: it is put back to 2.
-      int32_t cmdSrc = 0;
-      c = online::ReadLiveRaw("CmdSrc", &cmdSrc);
+      double cmdSrc = 0;
+      c = online::ReadVariableOnline("CmdSrc", &cmdSrc);
       if (c != st::kSuccess) return c;
       if (cmdSrc == 3) {
-        c = online::WriteLiveChecked("CmdSrc", 2, ctx.controlMode);
+        c = online::WriteVariableOnline("CmdSrc", 2);
         if (c != st::kSuccess) return c;
       }
     }

@@ -229,11 +229,17 @@ int32_t ToRaw(int32_t datatype, int32_t controlMode, int32_t model, double v,
     case 246:
     case 247: {
       // Unsigned 32-bit registers: every value the read side shows, 0 to
-      // 2^32 - 1, goes back to its bit pattern; anything else is refused here
-      // rather than written as a wrong number.
+      // 2^32 - 1, goes back to its bit pattern, and a negative value is
+      // stored as it is (the same bit pattern read back unsigned). Anything
+      // outside both ranges is refused rather than written as a wrong number.
       const double t = RoundTo(v, 0);
-      if (!(t >= 0 && t < kTwo32)) return kOutOfRange;
-      x = static_cast<int32_t>(static_cast<uint32_t>(t));
+      if (t >= 0 && t < kTwo32) {
+        x = static_cast<int32_t>(static_cast<uint32_t>(t));
+      } else if (t < 0 && t >= -2147483648.0) {
+        x = static_cast<int32_t>(t);
+      } else {
+        return kOutOfRange;
+      }
       break;
     }
     case 248: x = RoundToInt(static_cast<double>(static_cast<float>(v) * 256.0f)); break;
@@ -285,9 +291,9 @@ int32_t EncodeMantExp(int32_t mantBits, double v, int32_t mode) {
   if (!(v <= vmax && v >= 1)) return marker;  // also refuses a value that is not a number
   const double expLimit = c + 1 / (2 * pd);
   auto step = [&](int32_t mant, int32_t ex) { return std::ldexp(1 + (mant + 0.5) / pd, ex); };
-  auto smallestMant = [&](int32_t exp) {
+  auto smallestMant = [&](int32_t ex) {
     for (int32_t mant = 0; mant < p; ++mant) {
-      if (v <= step(mant, exp)) return mant;
+      if (v <= step(mant, ex)) return mant;
     }
     return -1;
   };

@@ -92,6 +92,7 @@ TEST_F(FieldbusConnectionTest, ClosePortShutsTheFieldbusDown) {
   ASSERT_EQ(1, UsePort(0, 0, 2, 5, 2, nullptr));
   EXPECT_EQ(1, ClosePort());
   EXPECT_EQ(0, Gen4().LiveTotal());
+  EXPECT_EQ(1, ClosePort());  // already closed: nothing to report
   EXPECT_EQ("V4", Brelo());  // the adaptor stays the one in use
 }
 

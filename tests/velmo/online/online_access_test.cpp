@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "velmo/online/online_access.h"
 #include "velmo/online/register_map.h"
 #include "velmo/state/node_state.h"
+#include "velmo/state/scaling.h"
 
 namespace velmo::online {
 namespace {
@@ -79,7 +81,6 @@ TEST_F(OnlineAccessTest, FinalTestCountersComeFromTheirCells) {
   drive().SetCell(43, 200, 127);
   EXPECT_EQ(Get("FTPass"), 17);
   EXPECT_EQ(Get("FTFail"), 200);
-  // "ftpass" is not the exact name: the generic path reads register 127.
   Disconnect();
   double v = 5;
   int32_t tag = 0;
@@ -115,6 +116,47 @@ TEST_F(OnlineAccessTest, ReadAndWritePathsPerDatatype) {
   EXPECT_EQ(PutVariableOnline_Velmo("IFB", 1.0), 99);
   EXPECT_EQ(PutVariableOnline_Velmo("ExtFaults", 1.0), 21);
   EXPECT_EQ(PutVariableOnline_Velmo("HSOT", 80.0), 21);
+}
+
+TEST_F(OnlineAccessTest, DeadBandWidthFollowsMotorMemoryByte511) {
+  drive().SetReg(32, 0x09);
+  drive().SetMotorByte(511, 5);
+  EXPECT_EQ(Get("DeadBand"), 5.4);
+  EXPECT_EQ(FindRegEntry("DeadBand")->bitWidth, 6);
+  drive().SetMotorByte(511, 0);
+  EXPECT_EQ(Get("DeadBand"), 2.2);
+  EXPECT_EQ(FindRegEntry("DeadBand")->bitWidth, 5);
+  // Every conversion asks again, also offline ones and the write direction.
+  drive().SetMotorByte(511, 127);
+  int32_t raw = 0;
+  ASSERT_EQ(EngineeringToRaw(14, 0, 31, 5.4, 3, &raw), 1);
+  EXPECT_EQ(raw, 9);
+  EXPECT_EQ(FindRegEntry("DeadBand")->bitWidth, 6);
+  // Without a link the byte counts as 0.
+  Disconnect();
+  double v = 0;
+  ASSERT_EQ(RawToEngineering(14, 0, 31, 9, 3, &v), 1);
+  EXPECT_EQ(v, 2.2);
+  EXPECT_EQ(FindRegEntry("DeadBand")->bitWidth, 5);
+}
+
+TEST_F(OnlineAccessTest, LogicVersionOfTheConversions) {
+  ConnectWith(28, 3);
+  double v = 0;
+  link().ClearLog();
+  ASSERT_EQ(RawToEngineering(26, 0, 31, 138, 0, &v), 1);  // node 0: LogicVer read live
+  EXPECT_EQ(v, 4.909);
+  EXPECT_TRUE(RegisterRead(30));
+  // Nodes 1 to 6 use their record and leave the drive alone.
+  state::Nodes().At(2)->logicVersion = 2;
+  link().ClearLog();
+  ASSERT_EQ(RawToEngineering(26, 0, 31, 138, 2, &v), 1);
+  EXPECT_EQ(v, 0.154);
+  EXPECT_TRUE(link().Log().empty());
+  // A failed LogicVer read counts as 0, the encoding up to logic version 2.
+  Disconnect();
+  ASSERT_EQ(RawToEngineering(26, 0, 31, 138, 0, &v), 1);
+  EXPECT_EQ(v, 0.154);
 }
 
 TEST_F(OnlineAccessTest, ExtendedFaultCode) {
@@ -178,14 +220,12 @@ TEST_F(OnlineAccessTest, LimitTestRefusesAndWritesNothing) {
 }
 
 TEST_F(OnlineAccessTest, CommandLevelsAreWrittenAsAPairMinusFirst) {
-  ASSERT_EQ(PutVariableOnline_Velmo("PWMMinus", -5174 * 2.234 * 0 - 0.0), 1);  // torque mode: 0 A
   link().ClearLog();
   drive().SetReg(6, 0xEB);  // PWMMinus -5300 (0xEB4C)
   drive().SetReg(5, 0x4C);
   ASSERT_EQ(PutVariableOnline_Velmo("PWMPlus", 9 * 4000.0 / 4834), 1);  // raw 4000 in torque mode
   const std::vector<uint8_t> regs = WrittenRegisters();
-  ASSERT_EQ(regs, (std::vector<uint8_t>{5, 6, 7, 8, 7, 8}))  // PWMMinus is not read back
-      << "writes in order";
+  EXPECT_EQ(regs, (std::vector<uint8_t>{5, 6, 7, 8}));  // low bytes first
   int32_t raw = 0;
   ASSERT_EQ(ReadLiveRaw("PWMMinus", &raw), 1);
   EXPECT_EQ(raw, -5300);
@@ -194,7 +234,7 @@ TEST_F(OnlineAccessTest, CommandLevelsAreWrittenAsAPairMinusFirst) {
 
   link().ClearLog();
   ASSERT_EQ(PutVariableOnline_Velmo("PWMMinus", -9 * 1000.0 / 4834), 1);
-  EXPECT_EQ(WrittenRegisters(), (std::vector<uint8_t>{5, 6, 7, 8, 7, 8}));
+  EXPECT_EQ(WrittenRegisters(), (std::vector<uint8_t>{5, 6, 7, 8}));
   ASSERT_EQ(ReadLiveRaw("PWMMinus", &raw), 1);
   EXPECT_EQ(raw, -1000);
   ASSERT_EQ(ReadLiveRaw("PWMPlus", &raw), 1);
@@ -220,8 +260,12 @@ TEST_F(OnlineAccessTest, CommandGainAndOffsetKeepEachOther) {
 
   // A new offset keeps the gain.
   ASSERT_EQ(PutVariableOnline_Velmo("CmdOffset", 2.0), 1);
-  EXPECT_EQ(Get("CmdOffset"), 2.0);
-  EXPECT_EQ(Get("CmdGain"), 0.4500425);
+  ASSERT_EQ(ReadLiveRaw("PWMPlus", &plus), 1);
+  ASSERT_EQ(ReadLiveRaw("PWMMinus", &minus), 1);
+  EXPECT_EQ(plus, 2990);
+  EXPECT_EQ(minus, -2184);
+  EXPECT_EQ(Get("CmdGain"), 0.4499919);
+  EXPECT_EQ(Get("CmdOffset"), 2.002);  // the levels are whole counts
 
   // Equal levels: no gain or offset to keep.
   ASSERT_EQ(WriteLiveRaw("PWMPlus", 100), 1);

@@ -329,6 +329,10 @@ TEST_F(RegisterMapTest, MitutoyoFlagWriteSucceedsAfterRetryWithoutSupport) {
   SetRegs({{121, 0x80}});
   drive().IgnoreWrites(121);
   EXPECT_EQ(WriteLiveRaw("AFBMitEn", 0), 1);
+  // Both attempts are made and read back; only the comparison is skipped.
+  const std::vector<Exchange> log = {Rd(121, 0x80), Wr(121, 0x00), Rd(121, 0x80),
+                                     Rd(121, 0x80), Wr(121, 0x00), Rd(121, 0x80)};
+  EXPECT_EQ(Log(), log) << Describe(Log());
   EXPECT_EQ(WriteLiveRaw("AFBSrc", 1), 10);  // the others still fail
 }
 
@@ -479,6 +483,25 @@ TEST_F(RegisterMapTest, WriteNVEncodesIntoTaggedCells) {
   }
 }
 
+// The EEPROM data register (26) made to disagree: two differing reads of a
+// cell give 10, and a write that reads back wrong is made twice, then 10.
+TEST_F(RegisterMapTest, EepromReadsAndWritesThatDisagree) {
+  drive().SetCell(23, 0x12, 16);
+  drive().Alternate(26, 0x12, 0x13);
+  int32_t raw = 7;
+  EXPECT_EQ(ReadNVRaw("KVP", &raw), 10);
+  EXPECT_EQ(raw, 7);
+  drive().ClearFaults();
+
+  drive().Pin(26, 0x00);
+  link_->ClearLog();
+  EXPECT_EQ(WriteNVRaw("KVP", 0x21), 10);
+  const std::vector<CellOp> ops = {{'r', 23, -1, -1}, {'w', 23, 16, 0x12}, {'r', 23, -1, -1},
+                                   {'r', 23, -1, -1}, {'w', 23, 16, 0x12}, {'r', 23, -1, -1}};
+  EXPECT_EQ(CellOps(Log()), ops) << Describe(CellOps(Log()));
+  drive().UnpinAll();
+}
+
 TEST_F(RegisterMapTest, WriteNVPassesAnUnconfirmedWriteThrough) {
   drive().NeverComplete(true);
   EXPECT_EQ(WriteNVRaw("HstSet", -88), 6);
@@ -513,7 +536,21 @@ TEST_F(RegisterMapTest, BiQuadLiveWriteSendsTheWholeSet) {
   EXPECT_EQ(Log(), expected) << Describe(Log());
   EXPECT_EQ(FindRegEntry("BQ0K1")->slots[0], 0xBEEF);
   EXPECT_EQ(FindRegEntry("BQ0K1")->slots[1], 10989);  // other nodes untouched
-  EXPECT_EQ(WriteLiveRaw("BQ0K1", 65536), 23);
+
+  // A value the coefficient memory cannot hold is refused before anything is sent.
+  for (const int32_t bad : {65536, -1}) {
+    link_->ClearLog();
+    EXPECT_EQ(WriteLiveRaw("BQ0K1", bad), 23) << bad;
+    EXPECT_TRUE(Log().empty()) << Describe(Log());
+  }
+  EXPECT_EQ(FindRegEntry("BQ0K1")->slots[0], 0xBEEF);
+
+  // A failing write of the set returns the link's status; slot 0 keeps its value.
+  InitComPort(0, 19200);
+  EXPECT_EQ(WriteLiveRaw("BQ0K1", 0x1111), 3);
+  EXPECT_EQ(FindRegEntry("BQ0K1")->slots[0], 0xBEEF);
+  int32_t raw = 0;
+  EXPECT_EQ(ReadLiveRaw("BQ0K1", &raw), 99);  // the reads still give 99
 }
 
 TEST_F(RegisterMapTest, BiQuadInTheEepromCells) {

@@ -157,6 +157,7 @@ TEST_F(OfflineImageTest, ValuesByDataType) {
       {"HstSet", 60, 1, 59.3, 1e-9},   // scaled, to the register's step
       {"FBDivisor", 0, 23, 0},         // zero is the one value refused
       {"FBDivisor", 1000, 1, 1000},
+      {"FBDivisor", -5, 1, 4294967291.0},            // negative: stored as it is
       {"FBDivisor", 4294967291.0, 1, 4294967291.0},  // the full unsigned range
       {"PWMPlus", 5000, 1, 5000, 2.3},  // a command level in velocity mode (RPM)
       {"AuxFBType", 2, 1, 2},
@@ -264,6 +265,43 @@ TEST_F(OfflineImageTest, FixedProperties) {
   }
   EXPECT_EQ(GetProps("NoSuchVar").status, 8);
   EXPECT_EQ(GetProps("NoSuchVar").unit, "untouched");
+}
+
+// The command gain's range follows the present offset of the node and the
+// level limits; its default comes from node 0's levels.
+TEST_F(OfflineImageTest, CommandGainAndOffsetProperties) {
+  UseNode(3, 3, 28);
+  ASSERT_EQ(SetOpMode_Velmo(1), 1);
+  Slot("PWMPlus", 3) = 10000;
+  Slot("PWMMinus", 3) = -2000;
+  Slot("PWMPlus", 0) = 6000;
+  Slot("PWMMinus", 0) = -6000;
+  const int32_t cmdSrc = Slot("CmdSrc", 3);
+  double offset = 0, gain = 0;
+  ASSERT_EQ(velmo::CmdOffsetFromLevels(10000, -2000, cmdSrc, 1, 28, &offset), 1);
+  ASSERT_EQ(velmo::CmdGainFromLevels(10000, -2000, cmdSrc, 1, 28, &gain), 1);
+
+  Props p = GetProps("CmdGain");
+  ASSERT_EQ(p.status, 1);
+  EXPECT_EQ(p.datatype, 601);
+  double largest = 0;
+  ASSERT_EQ(velmo::MaxCmdGain(offset, 32767, cmdSrc, 1, 28, &largest), 1);
+  EXPECT_DOUBLE_EQ(p.maximum, largest);
+  EXPECT_DOUBLE_EQ(p.minimum, -largest);
+  double slot0Gain = 0;
+  ASSERT_EQ(velmo::CmdGainFromLevels(6000, -6000, cmdSrc, 1, 28, &slot0Gain), 1);
+  EXPECT_DOUBLE_EQ(p.defaultValue, slot0Gain);
+  EXPECT_EQ(p.unit, " kRPM/V");
+
+  p = GetProps("CmdOffset");
+  ASSERT_EQ(p.status, 1);
+  EXPECT_EQ(p.datatype, 602);
+  double upper = 0, lower = 0;
+  ASSERT_EQ(velmo::CmdOffsetRange(gain, 32767, cmdSrc, 1, 28, &upper, &lower), 1);
+  EXPECT_DOUBLE_EQ(p.maximum, upper);
+  EXPECT_DOUBLE_EQ(p.minimum, lower);
+  EXPECT_LT(p.minimum, p.maximum);
+  EXPECT_DOUBLE_EQ(p.defaultValue, 0);  // node 0's levels are symmetric
 }
 
 // The trip point read back is ranged and converted like the setting.

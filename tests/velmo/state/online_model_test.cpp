@@ -1,6 +1,7 @@
 // Model and operating mode of the drive on the link, against the virtual drive.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -55,6 +56,12 @@ TEST_F(OnlineModelTest, ModelReadUpdatesNodeZeroAndOnlineModel) {
 }
 
 TEST_F(OnlineModelTest, CheckModelComparesWithTheCurrentNode) {
+  // On node 0 the model is taken before the read replaces it: 31 against 29
+  // differs once, then the node holds the drive's model.
+  EXPECT_EQ(CKModel_Velmo(), 9);
+  EXPECT_EQ(Nodes().nodes[0].model, 29);
+  EXPECT_EQ(CKModel_Velmo(), 1);
+
   Nodes().currentNode = 3;
   ASSERT_EQ(SetModel_Velmo(28), 1);
   EXPECT_EQ(CKModel_Velmo(), 9);
@@ -128,6 +135,46 @@ TEST_F(OnlineModelTest, SetOpModeWritesTheDriveAndTheOnlineMode) {
       EXPECT_EQ(drive_->Reg(kRegOpMode), before);
     }
   }
+}
+
+// Which registers each operation touches, in order: settings are read twice,
+// the switch (a live input) once, and OpMode is written between its old byte
+// and its read-back.
+TEST_F(OnlineModelTest, RegisterTrafficOfEachOperation) {
+  using Exchange = sim::InProcessLink::Exchange;
+  const auto rd = [](uint8_t reg, uint8_t value) { return Exchange{Exchange::Read, reg, value}; };
+  const auto wr = [](uint8_t reg, uint8_t value) { return Exchange{Exchange::Write, reg, value}; };
+  sim::InProcessLink* link = sim::LastInProcessLink();
+  ASSERT_NE(link, nullptr);
+  drive_->SetReg(kRegOpMode, 0x67);  // OpMode 1 over CmdSrc 2, CommMode 1, EMUFunc 3
+  drive_->Pin(kRegSwitches, 0x01);
+  const uint8_t model = static_cast<uint8_t>(drive_->Reg(4));
+
+  struct Case {
+    const char* what;
+    std::function<int32_t()> call;
+    int32_t status;
+    std::vector<Exchange> log;
+  };
+  int32_t out = 0;
+  const std::vector<Case> cases = {
+      {"model", [&] { return GetModelOnline_Velmo(&out); }, 1, {rd(4, model), rd(4, model)}},
+      {"check model", [] { return CKModel_Velmo(); }, 1, {rd(4, model), rd(4, model)}},
+      {"mode", [&] { return GetModeOnline_Velmo(&out); }, 1,
+       {rd(1, 0x67), rd(1, 0x67), rd(25, 0x01)}},
+      {"GUI mode", [&] { return GetModeOnline_GUI_Velmo(&out); }, 1,
+       {rd(1, 0x67), rd(1, 0x67), rd(25, 0x01)}},
+      {"set OpMode 2", [] { return SetOpModeOnline_Velmo(2); }, 1,
+       {rd(1, 0x67), wr(1, 0xA7), rd(1, 0xA7), rd(25, 0x01)}},
+      {"set OpMode 4", [] { return SetOpModeOnline_Velmo(4); }, 23, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    link->ClearLog();
+    EXPECT_EQ(c.call(), c.status);
+    EXPECT_EQ(link->Log(), c.log);
+  }
+  EXPECT_EQ(Nodes().onlineControlMode, 0);  // OpMode 2 with S2-1 on: torque
 }
 
 TEST_F(OnlineModelTest, NullOutputsAreRefused) {

@@ -177,6 +177,7 @@ TEST(ScalingToRaw, ValuesPerDatatype) {
       {"FBDivisor 2^31", 247, 0, 31, 2147483648.0, Lv(0), kIntMin},
       {"PosErrorMax", 248, 0, 31, 128.0, Lv(0), 32768},
       {"PosErrorMax small", 248, 0, 31, 0.003, Lv(0), 1},
+      {"PosErrorMax narrowed to single precision first", 248, 0, 31, 128.00195, Lv(0), 32769},
       {"PWMMinus velocity", 603, 1, 31, -11558.72, Lv(0), -5174},
       {"PWMPlus torque", 604, 0, 26, 102.75, Lv(0), 5174},
       {"BQ", 752, 0, 31, 852.0, Lv(0), 852},
@@ -217,10 +218,21 @@ TEST(ScalingToRaw, ShownEndValuesThatRoundPastTheEncoder) {
 
 TEST(ScalingToRaw, UnsignedRegistersRefuseValuesTheyCannotHold) {
   for (int32_t code : {246, 247}) {
-    for (double v : {-1.0, 4294967296.0, 1e20, std::nan("")}) {
+    for (double v : {-2147483649.0, 4294967296.0, 1e20, -1e20, std::nan("")}) {
       int32_t raw = 5;
       EXPECT_EQ(EngineeringToRawWith(code, 0, 31, v, Lv(0), &raw), 23) << code << " " << v;
       EXPECT_EQ(raw, 5);
+    }
+  }
+}
+
+// A negative value is stored as it is: it reads back as the same bit pattern.
+TEST(ScalingToRaw, UnsignedRegistersTakeNegativeValuesAsTheyAre) {
+  for (int32_t code : {246, 247}) {
+    for (double v : {-1.0, -5.0, -2147483648.0}) {
+      int32_t raw = 5;
+      EXPECT_EQ(EngineeringToRawWith(code, 0, 31, v, Lv(0), &raw), 1) << code << " " << v;
+      EXPECT_EQ(raw, static_cast<int32_t>(v)) << code;
     }
   }
 }
