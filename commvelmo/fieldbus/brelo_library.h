@@ -45,11 +45,12 @@ using NodeCreate3 = Handle(BRELO_CALL*)(Handle controller, int32_t node);
 
 // Generation 4. The version travels in an area of versionSize bytes that the
 // library may write its own version into, so it is never a string constant.
+// The function is exported under its plain name, the mark of the C calling
+// convention, unlike the decorated standard-call names beside it.
 inline constexpr int32_t kVersionAreaSize = 16;
-using ControlCreateVerify = int32_t(BRELO_CALL*)(Handle* controller, int32_t type,
-                                                 ControllerAddress* address, int32_t flag,
-                                                 int32_t reserved, char* version,
-                                                 int32_t versionSize);
+using ControlCreateVerify = int32_t (*)(Handle* controller, int32_t type,
+                                        ControllerAddress* address, int32_t flag,
+                                        int32_t reserved, char* version, int32_t versionSize);
 using BusCreate = int32_t(BRELO_CALL*)(Handle* bus, Handle controller, int32_t reserved);
 using NodeCreate4 = int32_t(BRELO_CALL*)(Handle* node, Handle bus, int32_t nodeNumber);
 

@@ -36,6 +36,13 @@ LRESULT CALLBACK ReceiverProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
 
 WindowHandle RegisterWindow(MessageReceiver receiver) {
   HINSTANCE module = OwnModule();
+  // A class left registered by an earlier load of this library may point at
+  // a window procedure that is gone: replace it.
+  WNDCLASSEXA existing{};
+  existing.cbSize = sizeof existing;
+  if (GetClassInfoExA(module, kWindowClass, &existing) && existing.lpfnWndProc != ReceiverProc) {
+    UnregisterClassA(kWindowClass, module);
+  }
   WNDCLASSEXA wc{};
   wc.cbSize = sizeof wc;
   wc.lpfnWndProc = ReceiverProc;

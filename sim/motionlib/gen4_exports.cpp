@@ -16,10 +16,12 @@ namespace {
 constexpr const char* kServedVersion = "04.00";
 }  // namespace
 
-MOTION_EXPORT int32_t MOTION_CALL breloControlCreateVerify(Handle* controller, int32_t type,
-                                                           Address* address, int32_t flag,
-                                                           int32_t reserved, char* version,
-                                                           int32_t versionSize) {
+// Exported under its plain name with the C calling convention; the other
+// functions use the standard-call convention of their decorated names.
+MOTION_EXPORT int32_t breloControlCreateVerify(Handle* controller, int32_t type,
+                                               Address* address, int32_t flag,
+                                               int32_t reserved, char* version,
+                                               int32_t versionSize) {
   return Guarded([&] {
     char extra[96];
     std::snprintf(extra, sizeof extra, " %d %d %.16s %d", static_cast<int>(flag),

@@ -113,6 +113,7 @@ TEST(CatalogueCommands, BadInputFailsWithOneLineError) {
   const char* const cases[] = {
       "var NoSuchVariable", "var",          "var KVP KIP",   "explain",     "explain abc",
       "explain 12x",        "explain ''",   "explain 2147483648", "explain 1 2", "vars extra",
+      "explain ' 5'",       "explain '5 '", "explain -2147483649", "explain 0x10",
   };
   for (const char* args : cases) {
     const ToolRun run = RunTool(args);

@@ -1,5 +1,6 @@
 #include "tools/velmo/cmd_catalogue.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -86,9 +87,11 @@ std::string Quoted(const char* text) {
   return out + "\"";
 }
 
-// Parses a whole decimal 32-bit integer, sign allowed.
+// Parses a whole decimal 32-bit integer, sign allowed. strtoll would skip
+// leading white space; a code with blanks around it is as malformed as one
+// with letters after it.
 bool ParseCode(const std::string& text, int32_t* code) {
-  if (text.empty()) return false;
+  if (text.empty() || std::isspace(static_cast<unsigned char>(text[0])) != 0) return false;
   errno = 0;
   char* end = nullptr;
   const long long value = std::strtoll(text.c_str(), &end, 10);

@@ -45,19 +45,6 @@ constexpr std::array<BaseText, kBaseTextCount> kBaseTexts = {{
     {52, "Error when checking TQK EEPROM Ready"},
     {99, "System Error"},
 }};
-
-constexpr std::array<ContextText, kContextTextCount> kContextTexts = {{
-    {1,  " when loading from FPGA",             ItemShown::variable},
-    {2,  " when sending to FPGA",               ItemShown::variable},
-    {3,  " when loading from EEPROM",           ItemShown::variable},
-    {4,  " when sending to EEPROM",             ItemShown::variable},
-    {5,  " when reading file",                  ItemShown::fileLine},
-    {6,  " when writing file",                  ItemShown::variable},
-    {7,  " when erasing EEPROM",                ItemShown::none},
-    {8,  " when geting drive mode or model",    ItemShown::none},
-    {9,  " when checking drive logic version",  ItemShown::none},
-    {10, " when loading default value",         ItemShown::none},
-}};
 // clang-format on
 
 }  // namespace velmo::status
