@@ -233,8 +233,13 @@ class PosixSerialPort final : public SerialPort {
 
   // Line errors the device counted since the last call; 0 where it counts none.
   uint32_t TakeLineErrors() {
+    if (noCounts_) return 0;
     serial_icounter_struct now{};
-    if (ioctl(fd_, TIOCGICOUNT, &now) != 0) return 0;
+    if (ioctl(fd_, TIOCGICOUNT, &now) != 0) {
+      // Pseudo-terminals and some adaptors keep no counters: stop asking.
+      noCounts_ = errno == ENOTTY || errno == EINVAL;
+      return 0;
+    }
     uint32_t errors = 0;
     if (haveCounts_) {
       if (now.buf_overrun != counts_.buf_overrun) errors |= kSerialErrorRxOver;
@@ -252,6 +257,7 @@ class PosixSerialPort final : public SerialPort {
   SerialTimeouts timeouts_{};
   serial_icounter_struct counts_{};
   bool haveCounts_ = false;
+  bool noCounts_ = false;  // the device keeps no line error counters
 };
 
 }  // namespace

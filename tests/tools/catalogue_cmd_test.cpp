@@ -1,41 +1,17 @@
 // The catalogue and status commands of the velmo tool, run as a user would.
 #include <gtest/gtest.h>
 
+#include "tools/tool_runner.h"
+
 #include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include <sys/wait.h>
-
 namespace {
 
-struct ToolRun {
-  int status = -1;
-  std::string out;  // standard output
-  std::string err;  // standard error
-};
-
-// Runs the tool with the given arguments (already quoted for the shell).
-ToolRun RunTool(const std::string& args) {
-  static int counter = 0;
-  const std::string errFile = ::testing::TempDir() + "velmo_cmd_err_" + std::to_string(++counter);
-  const std::string command = std::string("'") + VELMO_TOOL + "' " + args + " 2>'" + errFile + "'";
-  ToolRun run;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
-  const int raw = pclose(pipe);
-  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  if (FILE* f = std::fopen(errFile.c_str(), "r")) {
-    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) run.err.append(buffer, n);
-    std::fclose(f);
-  }
-  std::remove(errFile.c_str());
-  return run;
-}
+using velmo::testing::RunTool;
+using velmo::testing::ToolRun;
 
 // A table row: blanks, the number, blanks, then the name, which ends at the
 // first run of two blanks.

@@ -2,46 +2,22 @@
 // would: with our motion library from the environment or with --sim.
 #include <gtest/gtest.h>
 
+#include "tools/tool_runner.h"
+
 #include <cstdio>
 #include <string>
 
-#include <sys/wait.h>
-
 namespace {
 
-struct ToolRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using velmo::testing::ToolRun;
 
 // Runs the tool with the motion library variables given (empty: unset).
 ToolRun RunTool(const std::string& installDir, const std::string& mdkDir,
                 const std::string& args) {
-  static int counter = 0;
-  // Tests of this file may run at once in separate processes: the test's
-  // name keeps their files apart.
-  const std::string errFile = ::testing::TempDir() + "velmo_fieldbus_err_" +
-                              ::testing::UnitTest::GetInstance()->current_test_info()->name() +
-                              "_" + std::to_string(++counter);
-  std::string command = "env -u ZEK_INSTALL_DIR -u ZEK_MDK_DIR";
-  if (!installDir.empty()) command += " ZEK_INSTALL_DIR='" + installDir + "'";
-  if (!mdkDir.empty()) command += " ZEK_MDK_DIR='" + mdkDir + "'";
-  command += std::string(" '") + VELMO_TOOL + "' " + args + " 2>'" + errFile + "'";
-  ToolRun run;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
-  const int raw = pclose(pipe);
-  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  if (FILE* f = std::fopen(errFile.c_str(), "r")) {
-    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) run.err.append(buffer, n);
-    std::fclose(f);
-  }
-  std::remove(errFile.c_str());
-  return run;
+  std::string env = "env -u ZEK_INSTALL_DIR -u ZEK_MDK_DIR";
+  if (!installDir.empty()) env += " ZEK_INSTALL_DIR='" + installDir + "'";
+  if (!mdkDir.empty()) env += " ZEK_MDK_DIR='" + mdkDir + "'";
+  return velmo::testing::RunTool(args, env);
 }
 
 const std::string kGen3 = std::string(VELMO_MOTION_DIR) + "/gen3";

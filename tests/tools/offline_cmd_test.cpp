@@ -115,9 +115,10 @@ TEST(OfflineCommands, SetTakesChoicesByTheirTextsAndShowsWhatWasStored) {
   run = RunTool("--node 4 --logic 2 set ILmtPlus 67 ILmtMinus 1");
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "ILmtPlus = 2 (67)\nILmtMinus = 1 (33)\n");
-  run = RunTool("--node 4 set ILmtPlus 67");
+  // From logic version 3 it is a percentage: 3 is 3 %, not the choice "100".
+  run = RunTool("--node 4 set ILmtPlus 67 ILmtMinus 3");
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, "ILmtPlus = 67 %\n");
+  EXPECT_EQ(run.out, "ILmtPlus = 67 %\nILmtMinus = 3 %\n");
 }
 
 TEST(OfflineCommands, GetShowsTheImageOfThePreparedNode) {

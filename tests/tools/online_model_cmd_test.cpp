@@ -1,42 +1,16 @@
 // The model, mode and raw commands of the velmo tool against a virtual drive.
 #include <gtest/gtest.h>
 
+#include "tools/tool_runner.h"
+
 #include <cstdio>
 #include <string>
 
-#include <sys/wait.h>
-
 namespace {
 
-struct ToolResult {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using ToolResult = velmo::testing::ToolRun;
 
-ToolResult Velmo(const std::string& args) {
-  static int counter = 0;
-  // ctest runs each test in its own process at the same time as others: the
-  // test's name keeps the files of different processes apart.
-  const std::string errFile = ::testing::TempDir() + "velmo_model_err_" +
-                              ::testing::UnitTest::GetInstance()->current_test_info()->name() +
-                              "_" + std::to_string(++counter);
-  const std::string command = std::string("'") + VELMO_TOOL + "' " + args + " 2>'" + errFile + "'";
-  ToolResult run;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
-  const int raw = pclose(pipe);
-  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  if (FILE* f = std::fopen(errFile.c_str(), "r")) {
-    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) run.err.append(buffer, n);
-    std::fclose(f);
-  }
-  std::remove(errFile.c_str());
-  return run;
-}
+ToolResult Velmo(const std::string& args) { return velmo::testing::RunTool(args); }
 
 TEST(OnlineModelCommands, ModelAndMode) {
   struct Case {

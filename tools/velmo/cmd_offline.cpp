@@ -1,6 +1,7 @@
 #include "tools/velmo/cmd_offline.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include "tools/velmo/connection.h"
 #include "tools/velmo/fieldbus_option.h"
 #include "velmo.h"
+#include "velmo/catalogue/catalogue.h"
 #include "velmo/catalogue/enumerations.h"
 #include "velmo/library.h"
 
@@ -127,12 +129,21 @@ std::string FormatNumber(double v) {
   return text;
 }
 
+// Whether the variable's value is a choice as its data type now stands: from
+// logic version 3 a current limit holds a percentage, not one of its choices.
+bool HoldsChoice(const std::string& name) {
+  const catalogue::Descriptor* d = Lib().catalogue.FindVar(name);
+  return d != nullptr && !(d->datatype >= 10 && d->datatype <= 599);
+}
+
 // "NAME = value unit" with the enumerated text where there is one.
 std::string Describe(const std::string& name, double value) {
   std::string line = name + " = " + FormatNumber(value);
   char text[240] = {};
-  const double whole = static_cast<double>(static_cast<int32_t>(value));
-  if (value == whole && GetValStr_Velmo(name.c_str(), static_cast<int32_t>(value), text)) {
+  const bool whole =
+      value == std::trunc(value) && value >= -2147483648.0 && value <= 2147483647.0;
+  if (whole && HoldsChoice(name) &&
+      GetValStr_Velmo(name.c_str(), static_cast<int32_t>(value), text)) {
     return line + " (" + text + ")";
   }
   std::string unit = UnitOf(name);

@@ -107,13 +107,19 @@ int main(int argc, char** argv) {
     }
   }
   if (i >= argc) {
-    PrintHelp();
+    std::fprintf(stderr, "usage: velmo [options] COMMAND [ARGS...] (see velmo --help)\n");
     return 1;
   }
   std::string name = argv[i];
   Args args(argv + i + 1, argv + argc);
   for (const Command& c : AllCommands()) {
-    if (name == c.name) return c.run(options, args);
+    if (name != c.name) continue;
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+      std::printf("usage: velmo [options] %s%s%s\n  %s\n", c.name, c.usage[0] ? " " : "", c.usage,
+                  c.summary);
+      return 0;
+    }
+    return c.run(options, args);
   }
   return Fail("unknown command '" + name + "' (see velmo --help)");
 }

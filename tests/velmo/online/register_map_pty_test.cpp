@@ -8,6 +8,7 @@
 #include "commvelmo.h"
 #include "commvelmo/state.h"
 #include "platform/environment.h"
+#include "platform/pty.h"
 #include "sim/drive.h"
 #include "sim/pty_server.h"
 #include "velmo.h"
@@ -23,6 +24,7 @@ const char* const kPortVariable = "VELMO_COM11";
 class RegisterMapPtyTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    if (platform::OpenPseudoTerminal() == nullptr) GTEST_SKIP() << "no pseudo-terminals here";
     ResetLibrary();
     comm::ResetCommState();
     sim::DriveConfig config;

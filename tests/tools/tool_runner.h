@@ -1,0 +1,47 @@
+// Runs the velmo tool as a user would, capturing its exit status, standard
+// output and standard error.
+#pragma once
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+namespace velmo::testing {
+
+struct ToolRun {
+  int status = -1;  // exit status, -1 when the tool did not exit normally
+  std::string out;
+  std::string err;
+};
+
+// args are already quoted for the shell; env (such as "env -u X Y=1") is put
+// before the tool's path.
+inline ToolRun RunTool(const std::string& args, const std::string& env = "") {
+  // ctest runs the tests of one program in parallel processes: the process id
+  // keeps their files apart, the counter the runs of one test.
+  static int counter = 0;
+  const std::string errFile = ::testing::TempDir() + "velmo_tool_err_" +
+                              std::to_string(getpid()) + "_" + std::to_string(++counter);
+  const std::string command = (env.empty() ? "" : env + " ") + "'" + VELMO_TOOL + "' " + args +
+                              " 2>'" + errFile + "'";
+  ToolRun run;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return run;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
+  const int raw = pclose(pipe);
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  if (FILE* f = std::fopen(errFile.c_str(), "r")) {
+    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) run.err.append(buffer, n);
+    std::fclose(f);
+  }
+  std::remove(errFile.c_str());
+  return run;
+}
+
+}  // namespace velmo::testing
