@@ -4,9 +4,9 @@
 function(velmo_version_script target header macro)
   set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}.map)
   add_custom_command(OUTPUT ${script}
-    COMMAND ${CMAKE_COMMAND} -DHEADER=${header} -DMACRO=${macro} -DOUTPUT=${script}
-            -P ${PROJECT_SOURCE_DIR}/cmake/GenerateVersionScript.cmake
-    DEPENDS ${header} ${PROJECT_SOURCE_DIR}/cmake/GenerateVersionScript.cmake
+    COMMAND ${CMAKE_COMMAND} -DHEADER=${header} -DMACRO=${macro} -DFORMAT=map -DOUTPUT=${script}
+            -P ${PROJECT_SOURCE_DIR}/cmake/GenerateExports.cmake
+    DEPENDS ${header} ${PROJECT_SOURCE_DIR}/cmake/GenerateExports.cmake
     COMMENT "Export list of ${target}"
     VERBATIM)
   add_custom_target(${target}_exports DEPENDS ${script})

@@ -31,9 +31,9 @@ endfunction()
 function(velmo_def_exports target header macro)
   set(def ${CMAKE_CURRENT_BINARY_DIR}/${target}.def)
   add_custom_command(OUTPUT ${def}
-    COMMAND ${CMAKE_COMMAND} -DHEADER=${header} -DMACRO=${macro} -DLIBRARY=${target}.dll -DOUTPUT=${def}
-            -P ${PROJECT_SOURCE_DIR}/cmake/GenerateDef.cmake
-    DEPENDS ${header} ${PROJECT_SOURCE_DIR}/cmake/GenerateDef.cmake
+    COMMAND ${CMAKE_COMMAND} -DHEADER=${header} -DMACRO=${macro} -DFORMAT=def -DLIBRARY=${target}.dll -DOUTPUT=${def}
+            -P ${PROJECT_SOURCE_DIR}/cmake/GenerateExports.cmake
+    DEPENDS ${header} ${PROJECT_SOURCE_DIR}/cmake/GenerateExports.cmake
     COMMENT "Export list of ${target}.dll"
     VERBATIM)
   target_sources(${target} PRIVATE ${def})

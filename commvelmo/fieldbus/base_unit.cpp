@@ -23,6 +23,41 @@ int32_t CBaseUnitQuorix::CallWithHandle(void* entry, brelo::Handle handle) {
   return brelo::As<brelo::HandleCall>(entry)(handle);
 }
 
+bool CBaseUnitQuorix::CloseHandles(void* nodeValidate, void* nodeDelete, void* controlValidate,
+                                   void* controlDelete) {
+  if (nodeHandle_ != 0) {
+    int32_t code = CallWithHandle(nodeValidate, nodeHandle_);
+    if (code != 0) {
+      lastLibraryError_ = code;
+      closeStep_ = kCloseStepNodeCheck;
+      return false;
+    }
+    code = CallWithHandle(nodeDelete, nodeHandle_);
+    nodeHandle_ = 0;
+    if (code != 0) {
+      lastLibraryError_ = code;
+      closeStep_ = kCloseStepNodeDelete;
+      return false;
+    }
+  }
+  int32_t code = CallWithHandle(controlValidate, controllerHandle_);
+  if (code != 0) {
+    lastLibraryError_ = code;
+    closeStep_ = kCloseStepControllerCheck;
+    return false;
+  }
+  code = CallWithHandle(controlDelete, controllerHandle_);
+  controllerHandle_ = 0;
+  if (code != 0) {
+    lastLibraryError_ = code;
+    closeStep_ = kCloseStepControllerDelete;
+    return false;
+  }
+  // A closed connection is not connected, so the next Connect opens afresh.
+  connected_ = false;
+  return true;
+}
+
 void CBaseUnitQuorix::TargetController(int32_t controller, int32_t node) {
   controllerNumber_ = controller;
   nodeNumber_ = node;

@@ -73,6 +73,11 @@ class CBaseUnitQuorix {
                          void** entries);
   // Validate or delete through entry; a missing entry point fails.
   static int32_t CallWithHandle(void* entry, brelo::Handle handle);
+  // The close sequence of both generations: check and delete the node (when
+  // one is held), then check and delete the controller, recording the step
+  // that fails.
+  bool CloseHandles(void* nodeValidate, void* nodeDelete, void* controlValidate,
+                    void* controlDelete);
   // Fills the controller address record for an Open.
   void PrepareControllerAddress(bool byNetworkAddress);
   // One node command; a rejected command keeps the library's code.

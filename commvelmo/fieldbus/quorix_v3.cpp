@@ -70,37 +70,8 @@ bool CBaseUnitQuorixV3::ReadWord(int32_t nodeAddress, uint32_t* word) {
 }
 
 bool CBaseUnitQuorixV3::Close() {
-  if (nodeHandle_ != 0) {
-    int32_t code = CallWithHandle(entries_[kV3NodeValidate], nodeHandle_);
-    if (code != 0) {
-      lastLibraryError_ = code;
-      closeStep_ = kCloseStepNodeCheck;
-      return false;
-    }
-    code = CallWithHandle(entries_[kV3NodeDelete], nodeHandle_);
-    nodeHandle_ = 0;
-    if (code != 0) {
-      lastLibraryError_ = code;
-      closeStep_ = kCloseStepNodeDelete;
-      return false;
-    }
-  }
-  int32_t code = CallWithHandle(entries_[kV3ControlValidate], controllerHandle_);
-  if (code != 0) {
-    lastLibraryError_ = code;
-    closeStep_ = kCloseStepControllerCheck;
-    return false;
-  }
-  code = CallWithHandle(entries_[kV3ControlDelete], controllerHandle_);
-  controllerHandle_ = 0;
-  if (code != 0) {
-    lastLibraryError_ = code;
-    closeStep_ = kCloseStepControllerDelete;
-    return false;
-  }
-  // A closed connection is not connected, so the next Connect opens afresh.
-  connected_ = false;
-  return true;
+  return CloseHandles(entries_[kV3NodeValidate], entries_[kV3NodeDelete],
+                      entries_[kV3ControlValidate], entries_[kV3ControlDelete]);
 }
 
 bool CBaseUnitQuorixV3::Fail(int32_t code) {

@@ -68,37 +68,8 @@ bool CBaseUnitQuorixV4::ReadWord(int32_t nodeAddress, uint32_t* word) {
 
 bool CBaseUnitQuorixV4::Close() {
   if (!LibraryReady()) return false;
-  if (nodeHandle_ != 0) {
-    int32_t code = CallWithHandle(entries_[kV4NodeValidate], nodeHandle_);
-    if (code != 0) {
-      lastLibraryError_ = code;
-      closeStep_ = kCloseStepNodeCheck;
-      return false;
-    }
-    code = CallWithHandle(entries_[kV4NodeDelete], nodeHandle_);
-    nodeHandle_ = 0;
-    if (code != 0) {
-      lastLibraryError_ = code;
-      closeStep_ = kCloseStepNodeDelete;
-      return false;
-    }
-  }
-  int32_t code = CallWithHandle(entries_[kV4ControlValidate], controllerHandle_);
-  if (code != 0) {
-    lastLibraryError_ = code;
-    closeStep_ = kCloseStepControllerCheck;
-    return false;
-  }
-  code = CallWithHandle(entries_[kV4ControlDelete], controllerHandle_);
-  controllerHandle_ = 0;
-  if (code != 0) {
-    lastLibraryError_ = code;
-    closeStep_ = kCloseStepControllerDelete;
-    return false;
-  }
-  // A closed connection is not connected, so the next Connect opens afresh.
-  connected_ = false;
-  return true;
+  return CloseHandles(entries_[kV4NodeValidate], entries_[kV4NodeDelete],
+                      entries_[kV4ControlValidate], entries_[kV4ControlDelete]);
 }
 
 void CBaseUnitQuorixV4::ReleaseOpen() {

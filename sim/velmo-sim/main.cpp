@@ -106,13 +106,13 @@ int main(int argc, char** argv) {
     } else if (arg == "--drop-every") {
       if (!ParseInt(value(), 1, 1000000, &dropEvery)) Usage("bad --drop-every count");
     } else if (arg == "--alternate") {
-      const std::string& spec = value();
-      const size_t c1 = spec.find(':');
-      const size_t c2 = c1 == std::string::npos ? c1 : spec.find(':', c1 + 1);
+      const std::string& triple = value();
+      const size_t c1 = triple.find(':');
+      const size_t c2 = c1 == std::string::npos ? c1 : triple.find(':', c1 + 1);
       Alternation alt{};
-      if (c2 == std::string::npos || !ParseInt(spec.substr(0, c1), 0, 127, &alt.reg) ||
-          !ParseInt(spec.substr(c1 + 1, c2 - c1 - 1), 0, 255, &alt.a) ||
-          !ParseInt(spec.substr(c2 + 1), 0, 255, &alt.b)) {
+      if (c2 == std::string::npos || !ParseInt(triple.substr(0, c1), 0, 127, &alt.reg) ||
+          !ParseInt(triple.substr(c1 + 1, c2 - c1 - 1), 0, 255, &alt.a) ||
+          !ParseInt(triple.substr(c2 + 1), 0, 255, &alt.b)) {
         Usage("--alternate wants REG:A:B (register 0 to 127, values 0 to 255)");
       }
       alternations.push_back(alt);
