@@ -2,41 +2,15 @@
 // user would.
 #include <gtest/gtest.h>
 
+#include "tools/tool_runner.h"
+
 #include <cstdio>
 #include <string>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 namespace {
 
-struct ToolRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-ToolRun RunTool(const std::string& args) {
-  static int counter = 0;
-  // ctest runs the tests of this program in parallel processes.
-  const std::string errFile = ::testing::TempDir() + "velmo_offline_err_" +
-                              std::to_string(getpid()) + "_" + std::to_string(++counter);
-  const std::string command = std::string("'") + VELMO_TOOL + "' " + args + " 2>'" + errFile + "'";
-  ToolRun run;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
-  const int raw = pclose(pipe);
-  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  if (FILE* f = std::fopen(errFile.c_str(), "r")) {
-    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) run.err.append(buffer, n);
-    std::fclose(f);
-  }
-  std::remove(errFile.c_str());
-  return run;
-}
+using velmo::testing::RunTool;
+using velmo::testing::ToolRun;
 
 bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
@@ -88,6 +62,11 @@ TEST(OfflineCommands, PropOfAPreparedNode) {
   run = RunTool("--node 3 --logic 2 prop ILmtPlus");
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(Contains(run.out, "ILmtPlus: datatype 1, minimum 0, maximum 3, default 3"));
+  // The bus limits fall as the raw value rises; raw 0 reads as plain 0.
+  run = RunTool("--node 3 prop VBusOV");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(Contains(run.out, "VBusOV: datatype 18, minimum 760.6, maximum 0, default 407"))
+      << run.out;
 }
 
 TEST(OfflineCommands, BadNodeOptionsFail) {

@@ -125,6 +125,7 @@ std::string UnitOf(const std::string& name) {
 
 std::string FormatNumber(double v) {
   char text[64];
+  if (v == 0) v = 0;  // a negative zero from a conversion reads as plain 0
   std::snprintf(text, sizeof text, "%.10g", v);
   return text;
 }

@@ -65,13 +65,12 @@ VELMO_API uint8_t MfgNVPara_Velmo(const char* name, uint8_t* value) {
   try {
     const Descriptor* d = velmo::Lib().catalogue.FindVar(name);
     if (d == nullptr) return 0;
-    if (!NvFlagsMatch(*d, false)) {
-      *value = 0;
-      return 1;
-    }
+    // The drive is asked whatever the flags say: without its logic version
+    // there is no answer, and the byte is left as it was.
+    const bool flags = NvFlagsMatch(*d, false);
     bool supported = false;
     if (!velmo::catalogue::SupportedByLogic(name, &supported)) return 0;
-    *value = supported ? 1 : 0;
+    *value = flags && supported ? 1 : 0;
     return 1;
   } catch (...) {
     return 0;

@@ -111,9 +111,15 @@ TEST_F(LinkQueriesTest, NonVolatileQueriesWithoutADrive) {
   EXPECT_TRUE(result);
   EXPECT_EQ(Query(MfgNVPara_Velmo, "DeadBand", &result), 77);
   EXPECT_FALSE(result);
-  // A variable whose flags already rule it out needs no drive.
-  EXPECT_EQ(Query(MfgNVPara_Velmo, "KVP", &result), 0);
-  EXPECT_TRUE(result);
+  // Without the drive's logic version the manufacturing query has no answer,
+  // whatever the flags say; the user query still answers 0.
+  for (const char* name : {"KVP", "FaultCode", "kvp"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(Query(MfgNVPara_Velmo, name, &result), 77);
+    EXPECT_FALSE(result);
+    EXPECT_EQ(Query(UserNVPara_Velmo, name, &result), 0);
+    EXPECT_TRUE(result);
+  }
   EXPECT_EQ(Query(UserNVPara_Velmo, "NoSuchVar", &result), 0);
   EXPECT_FALSE(result);
   EXPECT_EQ(Query(MfgNVPara_Velmo, "NoSuchVar", &result), 77);
