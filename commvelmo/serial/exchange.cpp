@@ -19,11 +19,10 @@ bool AwaitReply(platform::SerialPort* port, uint32_t deadlineMs, uint32_t replyS
   const uint64_t start = platform::MilliClock();
   uint64_t elapsed = 0;
   while (elapsed < deadlineMs) {
-    const int got = port->ReadByte(byte);
-    if (got == 1) return true;
-    // A device error returns at once: always pause after it so a failing
-    // port cannot keep the processor busy until the deadline.
-    if (elapsed >= kNoSleepWindowMs || got < 0) platform::SleepMs(replySleepMs);
+    if (port->ReadByte(byte) == 1) return true;
+    // A failed attempt (nothing in time, or a device error) is followed by
+    // the reply sleep only once the first 10 ms are over.
+    if (elapsed >= kNoSleepWindowMs) platform::SleepMs(replySleepMs);
     elapsed = platform::MilliClock() - start;
   }
   return false;

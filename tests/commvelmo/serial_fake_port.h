@@ -17,10 +17,12 @@ namespace velmo::test {
 struct FakeDevice {
   // Behaviour.
   bool applyOk = true;
+  bool timeoutsOk = true;
   bool clearOk = true;
   bool writeOk = true;
   bool flushOk = true;
   uint32_t outQueue = 0;
+  bool readError = false;     // with nothing to read, ReadByte reports a device error
   std::deque<uint8_t> input;  // bytes the device has received for the host
   // Called for every write the device accepts; may queue input.
   std::function<void(const std::vector<uint8_t>&, FakeDevice&)> onWrite;
@@ -49,7 +51,7 @@ class FakePort : public platform::SerialPort {
   }
   bool SetTimeouts(const platform::SerialTimeouts& timeouts) override {
     device_->timeouts.push_back(timeouts);
-    return true;
+    return device_->timeoutsOk;
   }
   bool ClearError(platform::SerialStatus* status) override {
     status->errors = 0;
@@ -66,7 +68,7 @@ class FakePort : public platform::SerialPort {
   }
   int ReadByte(uint8_t* byte) override {
     device_->readAttemptsMs.push_back(platform::MilliClock());
-    if (device_->input.empty()) return 0;
+    if (device_->input.empty()) return device_->readError ? -1 : 0;
     *byte = device_->input.front();
     device_->input.pop_front();
     return 1;

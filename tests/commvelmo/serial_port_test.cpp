@@ -97,15 +97,36 @@ TEST_F(SerialPortTest, InitComPortPortAndBaudCases) {
   EXPECT_EQ(device->opens, device->closes);
 }
 
-TEST_F(SerialPortTest, RefusedSettingsCloseThePortAndKeepItsNumber) {
-  device->applyOk = false;
-  EXPECT_EQ(InitComPort(kPort, 19200), 2);
-  EXPECT_FALSE(PortOpen());
-  EXPECT_EQ(GetComport(), kPort);
-  EXPECT_EQ(device->opens, 1);
-  EXPECT_EQ(device->closes, 1);
-  EXPECT_TRUE(device->timeouts.empty());
-  EXPECT_EQ(GetVarFromFPGA(1, nullptr, nullptr), 3);
+// Refused line settings close the port again and keep its number; refused
+// timeouts do not count.
+TEST_F(SerialPortTest, SettingsAndTimeoutsRefused) {
+  struct Case {
+    const char* what;
+    bool applyOk;
+    bool timeoutsOk;
+    int32_t status;
+    bool open;
+    size_t timeoutCalls;
+  };
+  const Case cases[] = {
+      {"settings refused", false, true, 2, false, 0},
+      {"timeouts refused", true, false, 1, true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    comm::ResetCommState();
+    *device = FakeDevice{};
+    device->applyOk = c.applyOk;
+    device->timeoutsOk = c.timeoutsOk;
+    AnswerWith(0x33);
+    EXPECT_EQ(InitComPort(kPort, 19200), c.status);
+    EXPECT_EQ(PortOpen(), c.open);
+    EXPECT_EQ(GetComport(), kPort);
+    EXPECT_EQ(device->opens, 1);
+    EXPECT_EQ(device->closes, c.open ? 0 : 1);
+    EXPECT_EQ(device->timeouts.size(), c.timeoutCalls);
+    EXPECT_EQ(GetVarFromFPGA(1, nullptr, nullptr), c.open ? 1 : 3);
+  }
 }
 
 TEST_F(SerialPortTest, ChangeBaudRate) {
@@ -264,29 +285,101 @@ TEST_F(SerialPortTest, NoPortOpen) {
 }
 
 // The reply wait retries at once for the first 10 ms, then sleeps the reply
-// sleep between attempts, and gives up at 300 ms.
+// sleep between attempts, and gives up at 300 ms; an attempt that ends in a
+// device error is treated like one that timed out.
 TEST_F(SerialPortTest, ReplyWaitRule) {
   ASSERT_EQ(InitComPort(kPort, 19200), 1);
   EXPECT_EQ(ChangeGetSleepTime(60), 60);
-  int32_t value = -1;
-  const uint64_t start = platform::MilliClock();
-  EXPECT_EQ(GetVarFromFPGA(1, &value, nullptr), 0);
-  const uint64_t took = platform::MilliClock() - start;
-  EXPECT_EQ(value, -1);
-  EXPECT_GE(took, 290u);
-  EXPECT_LT(took, 1500u);
+  for (bool deviceError : {false, true}) {
+    SCOPED_TRACE(deviceError ? "device error" : "nothing in time");
+    device->readError = deviceError;
+    device->readAttemptsMs.clear();
+    int32_t value = -1;
+    const uint64_t start = platform::MilliClock();
+    EXPECT_EQ(GetVarFromFPGA(1, &value, nullptr), 0);
+    const uint64_t took = platform::MilliClock() - start;
+    EXPECT_EQ(value, -1);
+    EXPECT_GE(took, 290u);
+    EXPECT_LT(took, 1500u);
 
-  const std::vector<uint64_t>& at = device->readAttemptsMs;
-  ASSERT_FALSE(at.empty());
-  size_t early = 0;
-  for (uint64_t t : at) early += (t - at.front() < 10) ? 1 : 0;
-  EXPECT_GT(early, 1u) << "no sleep between the first attempts";
-  for (size_t i = 1; i < at.size(); ++i) {
-    if (at[i - 1] - at.front() >= 11) {
-      EXPECT_GE(at[i] - at[i - 1], 40u) << "attempt " << i << " came too soon";
+    const std::vector<uint64_t>& at = device->readAttemptsMs;
+    ASSERT_FALSE(at.empty());
+    size_t early = 0;
+    size_t late = 0;
+    for (uint64_t t : at) {
+      early += (t - at.front() < 9) ? 1 : 0;
+      late += (t - at.front() >= 12) ? 1 : 0;
+    }
+    EXPECT_GT(early, 2u) << "no sleep between the first attempts";
+    for (size_t i = 1; i < at.size(); ++i) {
+      if (at[i - 1] - at.front() >= 12) {
+        EXPECT_GE(at[i] - at[i - 1], 40u) << "attempt " << i << " came too soon";
+      }
+    }
+    EXPECT_LE(late, 300u / 60u + 2u);
+  }
+}
+
+// The completion poll after an EEPROM write or erase: register 58 is read
+// until its bit 2 shows, for 128 ms, and once more after that.
+TEST_F(SerialPortTest, CompletionPoll) {
+  ASSERT_EQ(InitComPort(kPort, 19200), 1);
+  enum class Completes { AtOnce, AfterASlowFirstPoll, Never };
+  struct Case {
+    const char* what;
+    Completes completes;
+    int32_t status;
+    size_t pollReads;  // 0: as many as fit in 128 ms
+  };
+  const Case cases[] = {
+      {"completed at the first poll", Completes::AtOnce, 1, 1},
+      // The first poll's reply takes past the deadline and shows no
+      // completion: only the read after the deadline sees it.
+      {"completion seen by the read after the deadline", Completes::AfterASlowFirstPoll, 1, 2},
+      {"never completed", Completes::Never, 6, 0},
+  };
+  constexpr uint8_t kReadStatus = 58 * 2;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    size_t polls = 0;
+    device->writes.clear();
+    device->onWrite = [&c, &polls](const std::vector<uint8_t>& bytes, FakeDevice& d) {
+      uint8_t reply = 0;
+      if (bytes[0] == kReadStatus) {
+        ++polls;
+        bool done = c.completes == Completes::AtOnce;
+        if (c.completes == Completes::AfterASlowFirstPoll) {
+          if (polls == 1) platform::SleepMs(140);
+          done = polls > 1;
+        }
+        reply = done ? 0x04 : 0xFB;
+      }
+      d.input.push_back(reply);
+    };
+    const uint64_t start = platform::MilliClock();
+    EXPECT_EQ(NVEraseUnit(9), c.status);
+    const uint64_t took = platform::MilliClock() - start;
+    const std::vector<std::vector<uint8_t>> command = {{39, 9}, {41, 3}};
+    ASSERT_GT(device->writes.size(), command.size());
+    EXPECT_EQ(std::vector<std::vector<uint8_t>>(device->writes.begin(), device->writes.begin() + 2),
+              command);
+    for (size_t i = command.size(); i < device->writes.size(); ++i) {
+      EXPECT_EQ(device->writes[i], (std::vector<uint8_t>{kReadStatus, 0x55})) << i;
+    }
+    if (c.pollReads != 0) {
+      EXPECT_EQ(polls, c.pollReads);
+    }
+    if (c.completes == Completes::Never) {
+      EXPECT_GE(took, 128u);
+      EXPECT_LT(took, 2000u);
     }
   }
-  EXPECT_LE(at.size() - early, 300u / 60u + 2u);
+
+  // A poll read that goes unanswered ends the operation with its code.
+  device->onWrite = [](const std::vector<uint8_t>& bytes, FakeDevice& d) {
+    if (bytes[0] != kReadStatus) d.input.push_back(0);
+  };
+  EXPECT_EQ(NVErase(), 0);
 }
 
 TEST_F(SerialPortTest, ReplySleep) {

@@ -1,41 +1,15 @@
 // velmo get, set and info on a virtual drive, run as a user would.
 #include <gtest/gtest.h>
 
+#include "tools/tool_runner.h"
+
 #include <cstdio>
 #include <string>
 
-#include <sys/wait.h>
-
 namespace {
 
-struct ToolRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-ToolRun RunTool(const std::string& args) {
-  static int counter = 0;
-  // Named after the test too: ctest runs the tests of this program side by side.
-  const std::string errFile = ::testing::TempDir() + "velmo_online_err_" +
-                              ::testing::UnitTest::GetInstance()->current_test_info()->name() +
-                              "_" + std::to_string(++counter);
-  const std::string command = std::string("'") + VELMO_TOOL + "' " + args + " 2>'" + errFile + "'";
-  ToolRun run;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
-  const int raw = pclose(pipe);
-  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  if (FILE* f = std::fopen(errFile.c_str(), "r")) {
-    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) run.err.append(buffer, n);
-    std::fclose(f);
-  }
-  std::remove(errFile.c_str());
-  return run;
-}
+using velmo::testing::RunTool;
+using velmo::testing::ToolRun;
 
 TEST(OnlineCommands, InfoShowsTheDrive) {
   const ToolRun run = RunTool("--sim info");

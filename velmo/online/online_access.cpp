@@ -296,6 +296,9 @@ int32_t GetStringOnline(std::string_view name, std::string* text) {
   } else if (name == "VerLW") {
     if (int32_t st = ReadFirmwareVersion(&result); st != kSuccess) return st;
   }
+  // A firmware byte can compose a NUL ('0' + 208, 'A' + 191): the text ends
+  // there, for the caller and for the stored firmware version text alike.
+  if (const std::size_t end = result.find('\0'); end != std::string::npos) result.resize(end);
   state::Nodes().firmwareVersionText = result;
   *text = std::move(result);
   return kSuccess;

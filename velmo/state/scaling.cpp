@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <iterator>
+#include <limits>
 
 #include "velmo/state/drive_models.h"
 #include "velmo/state/scaling_drive.h"
@@ -21,13 +22,23 @@ constexpr int32_t kNoInverse = 99;
 constexpr int32_t kInt32Min = -2147483647 - 1;
 constexpr double kTwo32 = 4294967296.0;
 constexpr double kTwo30 = 1073741824.0;
+constexpr double kFloatMax = std::numeric_limits<float>::max();
 
 constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                              1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                              1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
+// Negative powers as the nearest doubles, the same on every platform (the
+// C library's pow differs in the last bit between platforms).
+constexpr double kPow10Negative[] = {1e0,   1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,
+                                     1e-8,  1e-9,  1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15,
+                                     1e-16, 1e-17, 1e-18, 1e-19, 1e-20, 1e-21, 1e-22};
+
 double Pow10(int32_t digits) {
   if (digits >= 0 && digits < static_cast<int32_t>(std::size(kPow10))) return kPow10[digits];
+  if (digits < 0 && -digits < static_cast<int32_t>(std::size(kPow10Negative))) {
+    return kPow10Negative[-digits];
+  }
   return std::pow(10.0, digits);
 }
 
@@ -213,9 +224,11 @@ int32_t ToRaw(int32_t datatype, int32_t controlMode, int32_t model, double v,
       if (t == 0) t = 0.0;  // -0 becomes +0
       x = RoundToInt(t);
       // The register holds the low 8 bits. A percentage whose code needs more
-      // bits would wrap onto an accepted code (170 % onto 0), so it keeps its
-      // full value and the limit test refuses it.
-      if (x >= -255 && x <= 255) x &= 0xFF;
+      // bits would wrap onto an accepted code (170 % onto 0, -169.5 % onto
+      // 256, which the reversed limit pair admits but the byte cannot hold),
+      // so it is refused as out of range.
+      if (x < -255 || x > 255) return kOutOfRange;
+      x &= 0xFF;
       break;
     }
     case 44: x = RoundToInt(v * 1.51); break;
@@ -242,7 +255,13 @@ int32_t ToRaw(int32_t datatype, int32_t controlMode, int32_t model, double v,
       }
       break;
     }
-    case 248: x = RoundToInt(static_cast<double>(static_cast<float>(v) * 256.0f)); break;
+    case 248:
+      // Narrowed to single precision first; a value beyond its range has no
+      // raw value (and must not reach the narrowing conversion).
+      x = std::fabs(v) <= kFloatMax
+              ? RoundToInt(static_cast<double>(static_cast<float>(v) * 256.0f))
+              : kInt32Min;
+      break;
     case 603:
     case 604:
       if (!IsControlMode(controlMode)) return kWrongOpMode;

@@ -45,7 +45,9 @@ int32_t EngineeringToRawWith(int32_t datatype, int32_t controlMode, int32_t mode
 // for nodes 1 to 6. A DeadBand conversion (code 14) first reads motor memory
 // byte 511 and sets the DeadBand register width from it.
 // Codes without a case: 21 from RawToEngineering, 99 from EngineeringToRaw.
-// Code 23 converts to status 1 and leaves *value as it was.
+// Code 23 converts to status 1 and leaves *value as it was. EngineeringToRaw
+// answers 23 for a value the register cannot hold at all: codes 246/247
+// outside -2^31 to 2^32 - 1, code 43 when the code needs more than 8 bits.
 int32_t RawToEngineering(int32_t datatype, int32_t controlMode, int32_t model, int32_t raw,
                          int32_t node, double* value);
 int32_t EngineeringToRaw(int32_t datatype, int32_t controlMode, int32_t model, double value,

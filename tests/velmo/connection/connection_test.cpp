@@ -7,10 +7,12 @@
 #include <string>
 
 #include "commvelmo.h"
+#include "commvelmo/fieldbus/base_unit.h"
 #include "commvelmo/state.h"
 #include "platform/environment.h"
 #include "sim/drive.h"
 #include "sim/inprocess_link.h"
+#include "tests/commvelmo/fieldbus_fixture.h"
 #include "velmo.h"
 #include "velmo/library.h"
 #include "velmo/state/node_state.h"
@@ -181,6 +183,49 @@ TEST_F(ConnectionTest, VersionTexts) {
   int32_t axes = -1;
   EXPECT_EQ(GetMaxNumQuorixAxes_Velmo(&axes), 1);
   EXPECT_EQ(axes, 0);
+}
+
+// UsePort2 and UsePort3 reach the controller by its network address when
+// the low byte of useIp is non-zero, by its number otherwise.
+class ConnectionAddressFlagTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    comm::testing::UseMotionFolders(comm::testing::kGen3Dir, "");
+    ResetLibrary();
+  }
+  void TearDown() override {
+    comm::testing::UseMotionFolders("", "");
+    ResetLibrary();
+  }
+};
+
+TEST_F(ConnectionAddressFlagTest, OnlyTheLowByteOfUseIpCounts) {
+  using comm::CBaseUnitQuorix;
+  comm::testing::MotionLibrary library = comm::testing::MotionLibrary::Gen3();
+  ASSERT_TRUE(library.Loaded());
+  library.Reset();
+  struct Case {
+    int32_t useIp;
+    int32_t mode;
+  };
+  const Case cases[] = {
+      {0, CBaseUnitQuorix::kByControllerNumber},     {1, CBaseUnitQuorix::kByNetworkAddress},
+      {0x100, CBaseUnitQuorix::kByControllerNumber}, {0x1FF, CBaseUnitQuorix::kByNetworkAddress},
+      {-256, CBaseUnitQuorix::kByControllerNumber},  {-1, CBaseUnitQuorix::kByNetworkAddress},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.useIp);
+    for (bool third : {false, true}) {
+      SCOPED_TRACE(third ? "UsePort3" : "UsePort2");
+      const int32_t status =
+          third ? UsePort3(0, 0, 2, 5, 2, c.useIp, "10.0.0.1", 502, nullptr, nullptr, nullptr)
+                : UsePort2(0, 0, 2, 5, 2, c.useIp, "10.0.0.1", 502);
+      ASSERT_EQ(status, 1);
+      ASSERT_NE(comm::Comm().fieldbusAdaptor, nullptr);
+      EXPECT_EQ(comm::Comm().fieldbusAdaptor->ConnectMode(), c.mode);
+      EXPECT_EQ(ClosePort(), 1);
+    }
+  }
 }
 
 }  // namespace

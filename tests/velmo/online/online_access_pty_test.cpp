@@ -7,45 +7,22 @@
 #include <string>
 
 #include "commvelmo.h"
-#include "commvelmo/state.h"
-#include "platform/environment.h"
 #include "sim/drive.h"
-#include "sim/pty_server.h"
 #include "velmo.h"
-#include "velmo/library.h"
+#include "tests/velmo/online/pty_drive_fixture.h"
 
 namespace velmo::online {
 namespace {
 
-constexpr int32_t kPort = 12;
-const char* const kPortVariable = "VELMO_COM12";
-
-class OnlineAccessPtyTest : public ::testing::Test {
+class OnlineAccessPtyTest : public testing::PtyDriveTest {
  protected:
   void SetUp() override {
-    ResetLibrary();
-    comm::ResetCommState();
     sim::DriveConfig config;
     config.model = 26;
     config.logic = 3;
     config.firmware = "S1.0C";
-    drive_ = std::make_unique<sim::Drive>(config);
-    drive_->SetEepromDelayMs(0);
-    server_ = std::make_unique<sim::PtyServer>(*drive_);
-    ASSERT_TRUE(server_->Start());
-    ASSERT_TRUE(platform::SetEnvironment(kPortVariable, server_->DevicePath()));
-    ASSERT_EQ(InitComPort(kPort, 115200), 1);
+    StartDrive(12, config, 115200);
   }
-  void TearDown() override {
-    InitComPort(0, 19200);
-    if (server_) server_->Stop();
-    platform::SetEnvironment(kPortVariable, "");
-    comm::ResetCommState();
-    ResetLibrary();
-  }
-
-  std::unique_ptr<sim::Drive> drive_;
-  std::unique_ptr<sim::PtyServer> server_;
 };
 
 TEST_F(OnlineAccessPtyTest, TextsOverTheLine) {

@@ -307,8 +307,13 @@ TEST_F(OnlineAccessTest, CurrentLimitsFollowTheDrivesLogicVersion) {
   EXPECT_EQ(Get("ILmtPlus"), 100.0);
   EXPECT_EQ(Lib().catalogue.FindVar("ILmtPlus")->datatype, 44);
   link().ClearLog();
-  EXPECT_EQ(PutVariableOnline_Velmo("ILmtMinus", 170.0), 23);  // no wrap onto code 0
+  // Codes wider than the byte are refused rather than wrapped: 170 % would
+  // become code 0 (0 %), -169.5 % code 256, which the byte cannot hold.
+  for (double percent : {170.0, -169.5}) {
+    EXPECT_EQ(PutVariableOnline_Velmo("ILmtMinus", percent), 23) << percent;
+  }
   EXPECT_FALSE(AnyWrite());
+  EXPECT_EQ(drive().Reg(84), 181);
   EXPECT_EQ(PutVariableOnline_Velmo("ILmtMinus", 0.0), 1);
   EXPECT_EQ(drive().Reg(84), 0);
 }
@@ -362,6 +367,9 @@ TEST_F(OnlineStringTest, FirmwareVersionText) {
       {2, 1, 0, "2.1A", 5},
       {255, 0, 0, "255.0A", 5},
       {127, 9, 25, "127.9Z", 6},
+      // A byte that composes a NUL ends the text there.
+      {3, 208, 1, "3.", 6},
+      {3, 2, 191, "3.2", 6},
   };
   for (const Case& c : cases) {
     Lib().onlineAccess.lastFirmwareByte = 0;

@@ -6,47 +6,22 @@
 #include <string>
 
 #include "commvelmo.h"
-#include "commvelmo/state.h"
-#include "platform/environment.h"
-#include "platform/pty.h"
 #include "sim/drive.h"
-#include "sim/pty_server.h"
 #include "velmo.h"
-#include "velmo/library.h"
+#include "tests/velmo/online/pty_drive_fixture.h"
 #include "velmo/online/register_map.h"
 
 namespace velmo::online {
 namespace {
 
-constexpr int32_t kPort = 11;
-const char* const kPortVariable = "VELMO_COM11";
-
-class RegisterMapPtyTest : public ::testing::Test {
+class RegisterMapPtyTest : public testing::PtyDriveTest {
  protected:
   void SetUp() override {
-    if (platform::OpenPseudoTerminal() == nullptr) GTEST_SKIP() << "no pseudo-terminals here";
-    ResetLibrary();
-    comm::ResetCommState();
     sim::DriveConfig config;
     config.model = 27;
     config.logic = 2;
-    drive_ = std::make_unique<sim::Drive>(config);
-    drive_->SetEepromDelayMs(0);
-    server_ = std::make_unique<sim::PtyServer>(*drive_);
-    ASSERT_TRUE(server_->Start());
-    ASSERT_TRUE(platform::SetEnvironment(kPortVariable, server_->DevicePath()));
-    ASSERT_EQ(InitComPort(kPort, 19200), 1);
+    StartDrive(11, config, 19200);
   }
-  void TearDown() override {
-    InitComPort(0, 19200);
-    if (server_) server_->Stop();
-    platform::SetEnvironment(kPortVariable, "");
-    comm::ResetCommState();
-    ResetLibrary();
-  }
-
-  std::unique_ptr<sim::Drive> drive_;
-  std::unique_ptr<sim::PtyServer> server_;
 };
 
 TEST_F(RegisterMapPtyTest, SettingsRoundTripOverTheLine) {

@@ -163,9 +163,8 @@ TEST(ScalingToRaw, ValuesPerDatatype) {
       {"ILmtMinus 0", 43, 0, 31, 0.0, Lv(0), 0},
       {"ILmtMinus -0", 43, 0, 31, -0.0, Lv(0), 0},
       {"ILmtMinus 150 wraps into the refused codes", 43, 0, 31, 150.0, Lv(0), 30},
-      // Codes that would wrap onto an accepted value keep their full value.
-      {"ILmtMinus 170", 43, 0, 31, 170.0, Lv(0), -257},
-      {"ILmtMinus not a number", 43, 0, 31, std::nan(""), Lv(0), kIntMin},
+      {"ILmtMinus widest negative code", 43, 0, 31, 168.9, Lv(0), 1},
+      {"ILmtMinus widest positive code", 43, 0, 31, -169.2, Lv(0), 255},
       {"ILmtPlus", 44, 0, 31, 100.0, Lv(0), 151},
       {"HstSet", 51, 0, 31, 80.0, Lv(0), -88},
       {"IUOffset", 52, 0, 26, -12331.7, Lv(0), -127},
@@ -213,6 +212,29 @@ TEST(ScalingToRaw, ShownEndValuesThatRoundPastTheEncoder) {
     int32_t raw = 0;
     ASSERT_EQ(EngineeringToRawWith(c.datatype, 0, c.model, v, c.in, &raw), 1) << c.what;
     EXPECT_EQ(raw, 1256) << c.what;
+  }
+}
+
+// ILmtMinus keeps the low 8 bits of its code. A code that needs more would
+// wrap onto a code the register's limits accept (170 % onto 0 %, -169.5 %
+// onto 256, which the byte cannot hold), so it is refused.
+TEST(ScalingToRaw, CurrentLimitCodesWiderThanAByteAreRefused) {
+  const double refused[] = {170.0,  169.5,    -169.5, -200.0,      1e12,
+                            -1e12, std::nan(""), HUGE_VAL, -HUGE_VAL};
+  for (double v : refused) {
+    int32_t raw = 5;
+    EXPECT_EQ(EngineeringToRawWith(43, 0, 31, v, Lv(3), &raw), 23) << v;
+    EXPECT_EQ(raw, 5) << v;
+  }
+}
+
+// Single precision ends near 3.4e38; a larger value has no raw value rather
+// than reaching the narrowing conversion.
+TEST(ScalingToRaw, PosErrorMaxBeyondSinglePrecisionHasNoRawValue) {
+  for (double v : {1e39, -1e39, 1e300, HUGE_VAL, std::nan("")}) {
+    int32_t raw = 5;
+    EXPECT_EQ(EngineeringToRawWith(248, 0, 31, v, Lv(0), &raw), 1) << v;
+    EXPECT_EQ(raw, kIntMin) << v;
   }
 }
 
