@@ -54,6 +54,7 @@ function(velmo_cross_test target)
   set_tests_properties(${target} PROPERTIES
     FIXTURES_REQUIRED velmo_wine
     ENVIRONMENT "${VELMO_WINE_TEST_ENV}"
+    RESOURCE_LOCK velmo_wine_drive_com  # one virtual drive behind the COM port
     TIMEOUT 900)
 endfunction()
 
