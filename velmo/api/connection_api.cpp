@@ -6,24 +6,12 @@
 #include "commvelmo.h"
 #include "platform/fileversion.h"
 #include "velmo.h"
+#include "velmo/api/guard.h"
 #include "velmo/connection/connection.h"
 
 namespace {
 
 using velmo::connection::FieldbusTarget;
-
-// Nothing is thrown across the library boundary; an unexpected fault reads
-// as a case the operation does not handle.
-constexpr int32_t kUnhandled = 99;
-
-template <typename F>
-int32_t Guarded(F&& body) {
-  try {
-    return body();
-  } catch (...) {
-    return kUnhandled;
-  }
-}
 
 FieldbusTarget Target(int32_t nodeNumber, int32_t controller, int32_t useIp,
                       const char* ipAddress, int32_t ipPort) {
@@ -43,7 +31,7 @@ FieldbusTarget Target(int32_t nodeNumber, int32_t controller, int32_t useIp,
 
 VELMO_API int32_t UsePort(int32_t port, int32_t baud, int32_t type, int32_t nodeNumber,
                           int32_t controller, int32_t* quorixVersion) {
-  return Guarded([&] {
+  return velmo::api::Guard([&] {
     FieldbusTarget target = Target(nodeNumber, controller, 0, nullptr, 0);
     target.quorixVersion = quorixVersion;
     return velmo::connection::OpenLink(type, port, baud, target);
@@ -53,7 +41,7 @@ VELMO_API int32_t UsePort(int32_t port, int32_t baud, int32_t type, int32_t node
 VELMO_API int32_t UsePort2(int32_t port, int32_t baud, int32_t type, int32_t nodeNumber,
                            int32_t controller, int32_t useIp, const char* ipAddress,
                            int32_t ipPort) {
-  return Guarded([&] {
+  return velmo::api::Guard([&] {
     const FieldbusTarget target = Target(nodeNumber, controller, useIp, ipAddress, ipPort);
     return velmo::connection::OpenLink(type, port, baud, target);
   });
@@ -63,7 +51,7 @@ VELMO_API int32_t UsePort3(int32_t port, int32_t baud, int32_t type, int32_t nod
                            int32_t controller, int32_t useIp, const char* ipAddress,
                            int32_t ipPort, int32_t* quorixVersion, int32_t* errorCode,
                            char* ErrorMessage) {
-  return Guarded([&] {
+  return velmo::api::Guard([&] {
     FieldbusTarget target = Target(nodeNumber, controller, useIp, ipAddress, ipPort);
     target.quorixVersion = quorixVersion;
     target.errorCode = errorCode;
@@ -73,7 +61,7 @@ VELMO_API int32_t UsePort3(int32_t port, int32_t baud, int32_t type, int32_t nod
 }
 
 VELMO_API int32_t ClosePort(void) {
-  return Guarded([] { return velmo::connection::CloseLink(); });
+  return velmo::api::Guard([] { return velmo::connection::CloseLink(); });
 }
 
 VELMO_API int32_t ChangeGetSleepTime_Velmo(int32_t ms) { return ChangeGetSleepTime(ms); }

@@ -1,5 +1,6 @@
 // Node state: model, switch S2-1, drive type and file flags of the current node.
 #include "velmo.h"
+#include "velmo/api/guard.h"
 #include "velmo/state/node_state.h"
 
 namespace {
@@ -7,19 +8,8 @@ namespace {
 constexpr int32_t kOk = 1;
 constexpr int32_t kInvalidParameter = 8;
 constexpr int32_t kOutOfRange = 23;
-constexpr int32_t kUnhandled = 99;
 
 velmo::state::NodeRecord& Current() { return velmo::state::Nodes().Current(); }
-
-// Runs body, turning an escaping exception into 99.
-template <typename F>
-int32_t Guard(F body) {
-  try {
-    return body();
-  } catch (...) {
-    return kUnhandled;
-  }
-}
 
 int32_t Output(int32_t* out, int32_t value) {
   if (out == nullptr) return kInvalidParameter;
@@ -30,7 +20,7 @@ int32_t Output(int32_t* out, int32_t value) {
 }  // namespace
 
 VELMO_API int32_t SetupOfflineNode_Velmo(int32_t node) {
-  return Guard([&] {
+  return velmo::api::Guard([&] {
     velmo::state::NodeRecord* record = velmo::state::Nodes().At(node);
     if (record == nullptr) return kOutOfRange;
     record->logicVersion = 3;
@@ -39,26 +29,26 @@ VELMO_API int32_t SetupOfflineNode_Velmo(int32_t node) {
 }
 
 VELMO_API int32_t SetModel_Velmo(int32_t model) {
-  return Guard([&] {
+  return velmo::api::Guard([&] {
     Current().model = model;
     return kOk;
   });
 }
 
 VELMO_API int32_t GetModel_Velmo(int32_t* model) {
-  return Guard([&] { return Output(model, Current().model); });
+  return velmo::api::Guard([&] { return Output(model, Current().model); });
 }
 
 VELMO_API int32_t GetSetupS21_Velmo(int32_t* value) {
-  return Guard([&] { return Output(value, Current().switchS21); });
+  return velmo::api::Guard([&] { return Output(value, Current().switchS21); });
 }
 
 VELMO_API int32_t GetDriveType_Velmo(int32_t* type) {
-  return Guard([&] { return Output(type, Current().driveType); });
+  return velmo::api::Guard([&] { return Output(type, Current().driveType); });
 }
 
 VELMO_API int32_t SetDriveType_Velmo(int32_t type) {
-  return Guard([&] {
+  return velmo::api::Guard([&] {
     if (type != velmo::state::kDriveAnalog && type != velmo::state::kDriveFieldbus) {
       return kOutOfRange;
     }

@@ -4,37 +4,28 @@
 #include <string>
 
 #include "velmo.h"
+#include "velmo/api/guard.h"
 #include "velmo/online/online_access.h"
 
 namespace {
 
 constexpr int32_t kInvalidParameter = 8;
-constexpr int32_t kUnhandled = 99;
-
-template <typename F>
-int32_t Guard(F body) {
-  try {
-    return body();
-  } catch (...) {
-    return kUnhandled;
-  }
-}
 
 }  // namespace
 
 VELMO_API int32_t GetVariableOnline_Velmo(const char* name, double* value) {
   if (name == nullptr || value == nullptr) return kInvalidParameter;
-  return Guard([&] { return velmo::online::GetVariableOnline(name, value); });
+  return velmo::api::Guard([&] { return velmo::online::GetVariableOnline(name, value); });
 }
 
 VELMO_API int32_t PutVariableOnline_Velmo(const char* name, double value) {
   if (name == nullptr) return kInvalidParameter;
-  return Guard([&] { return velmo::online::PutVariableOnline(name, value); });
+  return velmo::api::Guard([&] { return velmo::online::PutVariableOnline(name, value); });
 }
 
 VELMO_API int32_t GetStringOnline_Velmo(const char* name, const char* /*unused*/, char* text) {
   if (name == nullptr || text == nullptr) return kInvalidParameter;
-  return Guard([&] {
+  return velmo::api::Guard([&] {
     std::string result;
     const int32_t status = velmo::online::GetStringOnline(name, &result);
     if (status != 1) return status;
@@ -48,7 +39,7 @@ VELMO_API int32_t GetStringOnline_Velmo(const char* name, const char* /*unused*/
 
 VELMO_API int32_t PutStringOnline_Velmo(const char* name, const char* text) {
   if (name == nullptr || text == nullptr) return kInvalidParameter;
-  return Guard([&] {
+  return velmo::api::Guard([&] {
     // Look no further than one character past the longest text: 25 tell
     // that it is too long.
     std::size_t n = 0;
@@ -59,5 +50,5 @@ VELMO_API int32_t PutStringOnline_Velmo(const char* name, const char* text) {
 
 VELMO_API int32_t CKLogicVersion_Velmo(uint8_t* yesno) {
   if (yesno == nullptr) return kInvalidParameter;
-  return Guard([&] { return velmo::online::CheckLogicVersion(yesno); });
+  return velmo::api::Guard([&] { return velmo::online::CheckLogicVersion(yesno); });
 }
