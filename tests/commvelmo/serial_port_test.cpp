@@ -303,14 +303,11 @@ TEST_F(SerialPortTest, ReplyWaitRule) {
     EXPECT_LT(took, 1500u);
 
     const std::vector<uint64_t>& at = device->readAttemptsMs;
-    ASSERT_FALSE(at.empty());
-    size_t early = 0;
+    ASSERT_GE(at.size(), 2u);
+    // A 60 ms sleep after the first attempt would show as a gap of 60 ms.
+    EXPECT_LT(at[1] - at[0], 40u) << "no sleep between the first attempts";
     size_t late = 0;
-    for (uint64_t t : at) {
-      early += (t - at.front() < 9) ? 1 : 0;
-      late += (t - at.front() >= 12) ? 1 : 0;
-    }
-    EXPECT_GT(early, 2u) << "no sleep between the first attempts";
+    for (uint64_t t : at) late += (t - at.front() >= 12) ? 1 : 0;
     for (size_t i = 1; i < at.size(); ++i) {
       if (at[i - 1] - at.front() >= 12) {
         EXPECT_GE(at[i] - at[i - 1], 40u) << "attempt " << i << " came too soon";

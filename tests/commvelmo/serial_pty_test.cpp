@@ -149,8 +149,13 @@ TEST_F(SerialRawPeerTest, FlushDiscardsStaleInput) {
   peer.Answer(false);
   EXPECT_EQ(FlushPort(), 18);
   ASSERT_TRUE(peer.SendUnasked({0xDE, 0xAD, 0xBE}));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(FlushPort(), 1);
+  // The bytes take a moment to cross the pseudo-terminal.
+  int32_t flushed = 18;
+  for (int i = 0; i < 40 && flushed == 18; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    flushed = FlushPort();
+  }
+  EXPECT_EQ(flushed, 1);
   EXPECT_EQ(FlushPort(), 18);
 
   // The stale bytes are gone: the next reply is the one asked for.
