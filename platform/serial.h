@@ -77,6 +77,9 @@ class SerialPort {
   // Reads and clears the error state, fills the queue counters. False on a
   // device error.
   virtual bool ClearError(SerialStatus* status) = 0;
+  // The same before a request is sent, where only the error state and the
+  // output queue count: a port may leave inQueue at 0 to save a system call.
+  virtual bool ClearErrorBeforeSend(SerialStatus* status) { return ClearError(status); }
   // Writes all bytes in one call, within the write timeouts. False, writing
   // nothing, while the output queue is not empty; false when not all bytes
   // could be written.

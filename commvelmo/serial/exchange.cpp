@@ -8,7 +8,7 @@ namespace velmo::comm {
 bool SendRequest(platform::SerialPort* port, const uint8_t* data, uint32_t size) {
   if (port == nullptr) return false;
   platform::SerialStatus status;
-  if (!port->ClearError(&status)) return false;
+  if (!port->ClearErrorBeforeSend(&status)) return false;
   if (status.outQueue != 0) return false;
   return port->Write(data, size);
 }

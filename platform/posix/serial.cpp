@@ -8,6 +8,8 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -85,9 +87,17 @@ Wait WaitFor(int fd, short events, std::optional<uint64_t> deadline) {
   }
 }
 
+// The slave side of a Unix 98 pseudo-terminal (character major 136 to 143).
+bool IsPseudoTerminal(int fd) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+  const unsigned int device = major(st.st_rdev);
+  return device >= 136 && device <= 143;
+}
+
 class PosixSerialPort final : public SerialPort {
  public:
-  explicit PosixSerialPort(int fd) : fd_(fd) {}
+  explicit PosixSerialPort(int fd) : fd_(fd), pseudoTerminal_(IsPseudoTerminal(fd)) {}
   ~PosixSerialPort() override {
     ioctl(fd_, TIOCNXCL);  // a pseudo-terminal keeps the flag while its other side lives
     close(fd_);
@@ -137,17 +147,28 @@ class PosixSerialPort final : public SerialPort {
   bool ClearError(SerialStatus* status) override {
     int in = 0;
     if (ioctl(fd_, FIONREAD, &in) != 0) return false;
-    int out = 0;
-    if (ioctl(fd_, TIOCOUTQ, &out) != 0) out = 0;  // unknown counts as sent
     status->inQueue = in > 0 ? static_cast<uint32_t>(in) : 0;
+    return ClearErrorBeforeSend(status);
+  }
+
+  bool ClearErrorBeforeSend(SerialStatus* status) override {
+    int out = 0;
+    // What is written to a pseudo-terminal is handed on at once: its output
+    // queue is always empty, and asking costs a system call per request.
+    if (!pseudoTerminal_ && ioctl(fd_, TIOCOUTQ, &out) != 0) out = 0;  // unknown counts as sent
     status->outQueue = out > 0 ? static_cast<uint32_t>(out) : 0;
+    outQueueKnownEmpty_ = status->outQueue == 0;
     status->errors = TakeLineErrors();
     return true;
   }
 
   bool Write(const uint8_t* data, uint32_t size) override {
+    // The error-state read just before a request has counted the output
+    // queue already; ask again only when it has not.
+    const bool knownEmpty = outQueueKnownEmpty_;
+    outQueueKnownEmpty_ = false;
     int queued = 0;
-    if (ioctl(fd_, TIOCOUTQ, &queued) == 0 && queued > 0) return false;
+    if (!knownEmpty && ioctl(fd_, TIOCOUTQ, &queued) == 0 && queued > 0) return false;
     if (size == 0) return true;
     std::optional<uint64_t> deadline;
     if (auto total = TotalTimeout(timeouts_.writeTotalMultiplierMs, timeouts_.writeTotalConstantMs, size)) {
@@ -176,16 +197,18 @@ class PosixSerialPort final : public SerialPort {
     } else if (auto total = TotalTimeout(timeouts_.readTotalMultiplierMs, timeouts_.readTotalConstantMs, 1)) {
       deadline = MilliClock() + *total;
     }
+    // A reply is awaited right after its request, so it is hardly ever there
+    // yet: wait first, then read, one system call fewer per exchange.
     for (;;) {
-      ssize_t n = read(fd_, byte, 1);
-      if (n == 1) return 1;
-      if (n == 0) return -1;  // end of file: the other side is gone
-      if (errno != EAGAIN && errno != EINTR) return -1;
       switch (WaitFor(fd_, POLLIN, deadline)) {
         case Wait::kReady: break;
         case Wait::kTimeout: return 0;
         case Wait::kError: return -1;
       }
+      ssize_t n = read(fd_, byte, 1);
+      if (n == 1) return 1;
+      if (n == 0) return -1;  // end of file: the other side is gone
+      if (errno != EAGAIN && errno != EINTR) return -1;
     }
   }
 
@@ -257,6 +280,8 @@ class PosixSerialPort final : public SerialPort {
   SerialTimeouts timeouts_{};
   serial_icounter_struct counts_{};
   bool haveCounts_ = false;
+  const bool pseudoTerminal_;
+  bool outQueueKnownEmpty_ = false;  // ClearError saw it empty, nothing written since
   bool noCounts_ = false;  // the device keeps no line error counters
 };
 

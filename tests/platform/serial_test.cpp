@@ -294,6 +294,11 @@ TEST_F(PtyPort, ClearErrorCountsPendingInput) {
   WaitPending(*port, 3);
   ASSERT_TRUE(port->ClearError(&st));
   EXPECT_EQ(st.inQueue, 3u);
+  // Before a request only the error state and the output queue are read.
+  st.outQueue = st.errors = 77;
+  ASSERT_TRUE(port->ClearErrorBeforeSend(&st));
+  EXPECT_EQ(st.outQueue, 0u);
+  EXPECT_EQ(st.errors, 0u);
 }
 
 TEST_F(PtyPort, ReadTakesWhatIsPendingWithinTheWait) {

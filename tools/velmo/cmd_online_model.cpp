@@ -41,6 +41,9 @@ class TracingPort : public platform::SerialPort {
     return inner_->SetTimeouts(timeouts);
   }
   bool ClearError(platform::SerialStatus* status) override { return inner_->ClearError(status); }
+  bool ClearErrorBeforeSend(platform::SerialStatus* status) override {
+    return inner_->ClearErrorBeforeSend(status);
+  }
   bool Write(const uint8_t* data, uint32_t size) override {
     const bool ok = inner_->Write(data, size);
     if (ok && size == 2) {
