@@ -20,6 +20,10 @@ struct CommState {
   int32_t portNumber = 0;                       // selected serial port, 0 = none
   std::unique_ptr<platform::SerialPort> port;   // the open serial port, or none
   int32_t replySleepMs = 1;                     // pause between reply-read attempts
+  // A register reply may still be on its way (one timed out), or bytes from
+  // before the port was opened may be waiting: they are discarded before the
+  // next register request, so they are not taken as its answer.
+  bool staleInputPossible = true;
   CBaseUnitQuorix* fieldbusAdaptor = nullptr;   // adaptor in use on the fieldbus, or none
 
   // One adaptor per motion library generation, made at load.

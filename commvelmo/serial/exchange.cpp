@@ -13,6 +13,17 @@ bool SendRequest(platform::SerialPort* port, const uint8_t* data, uint32_t size)
   return port->Write(data, size);
 }
 
+void DiscardPendingInput(platform::SerialPort* port) {
+  if (port == nullptr) return;
+  platform::SerialStatus status;
+  uint8_t scrap[64];
+  while (port->ClearError(&status) && status.inQueue > 0) {
+    uint32_t got = 0;
+    const uint32_t size = status.inQueue < sizeof scrap ? status.inQueue : sizeof scrap;
+    if (!port->Read(scrap, size, &got, 0) || got == 0) return;
+  }
+}
+
 bool AwaitReply(platform::SerialPort* port, uint32_t deadlineMs, uint32_t replySleepMs,
                 uint8_t* byte) {
   if (port == nullptr) return false;

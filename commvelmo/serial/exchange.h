@@ -24,6 +24,9 @@ class BoostedExchange {
 // given, the queue is not empty or the write fails.
 bool SendRequest(platform::SerialPort* port, const uint8_t* data, uint32_t size);
 
+// Reads and throws away whatever input is waiting on the port.
+void DiscardPendingInput(platform::SerialPort* port);
+
 // Waits up to deadlineMs for one reply byte. For the first 10 ms attempts
 // follow each other at once so that a prompt reply is taken without delay;
 // after that the reply sleep separates them. Each attempt is bounded by the

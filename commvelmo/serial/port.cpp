@@ -93,6 +93,7 @@ int32_t InitComPort(int32_t port, int32_t baud) {
   if (!opened->Apply(OpenSettings(baud))) return kNoSuchPort;  // closed as it goes
   (void)opened->SetTimeouts(LinkTimeouts());
   state.port = std::move(opened);
+  state.staleInputPossible = true;
   return kOk;
 }
 

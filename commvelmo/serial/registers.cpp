@@ -34,9 +34,11 @@ int32_t SerialExchange(const uint8_t (&request)[2], uint8_t* reply) {
   bool answered = false;
   {
     BoostedExchange boost;
+    if (state.staleInputPossible) DiscardPendingInput(state.port.get());
     sent = SendRequest(state.port.get(), request, 2);
     if (sent) answered = AwaitReply(state.port.get(), kRegisterReplyDeadlineMs, ReplySleep(), reply);
   }
+  state.staleInputPossible = !answered;
   if (!sent) return kOutputError;
   if (!answered) return kNoResponse;
   return kOk;

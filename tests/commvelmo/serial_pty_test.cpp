@@ -165,6 +165,35 @@ TEST_F(SerialRawPeerTest, FlushDiscardsStaleInput) {
   EXPECT_EQ(value, 0x07);
 }
 
+// A reply that comes after its deadline, or bytes waiting from before the
+// port was opened, must not be taken as the answer to the next request.
+TEST_F(SerialRawPeerTest, LateOrStaleBytesAreNotTakenAsTheNextReply) {
+  struct Case {
+    const char* what;
+    bool timeOutFirst;  // a request times out, then its reply arrives late
+  };
+  for (const Case c : {Case{"late reply", true}, Case{"left before the open", false}}) {
+    SCOPED_TRACE(c.what);
+    int32_t value = -1;
+    if (c.timeOutFirst) {
+      peer.Answer(false);
+      ASSERT_EQ(GetVarFromFPGA(30, &value, nullptr), 0);
+    } else {
+      ASSERT_EQ(InitComPort(0, 19200), 1);
+    }
+    ASSERT_TRUE(peer.SendUnasked({0x03}));  // the late or stale byte
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (!c.timeOutFirst) ASSERT_EQ(InitComPort(kPort, 19200), 1);
+    peer.Answer(true, 0xE2);
+    EXPECT_EQ(GetVarFromFPGA(4, &value, nullptr), 1);
+    EXPECT_EQ(value, 0xE2);
+    // Once answered, the next exchange goes out as it is.
+    peer.Answer(true, 0x11);
+    EXPECT_EQ(GetVarFromFPGA(5, &value, nullptr), 1);
+    EXPECT_EQ(value, 0x11);
+  }
+}
+
 TEST_F(SerialRawPeerTest, ProgrammingStatus) {
   peer.Answer(false);
   ASSERT_TRUE(peer.SendUnasked({0x21}));
