@@ -17,7 +17,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: velmo-sim [options]\n"
+    "usage: velmo-sim [options]      (--option VALUE or --option=VALUE)\n"
     "  --model CODE            drive model code: 14, 15, 26 to 31 (default 28)\n"
     "  --logic N               logic version 2, 3 or 4 (default 3)\n"
     "  --firmware TEXT         firmware version such as 3.2B or S1.0C (default 3.2B)\n"
@@ -60,14 +60,26 @@ int main(int argc, char** argv) {
   std::string statePath, linkPath;
   velmo::sim::PtyServer::Options options;
   int dropEvery = 0, replyDelay = 0, eepromDelay = -1;
-  bool neverCompletes = false;
+  bool neverCompletes = false, modelGiven = false;
   std::vector<Alternation> alternations;
   std::vector<int> ignored;
 
   std::vector<std::string> args(argv + 1, argv + argc);
   for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    auto value = [&]() -> const std::string& {
+    // "--model=26" as well as "--model 26", as the velmo tool's --sim-arg has it.
+    std::string arg = args[i];
+    std::string inlineValue;
+    bool hasInlineValue = false;
+    bool valueTaken = false;
+    const size_t eq = arg.find('=');
+    if (arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+      inlineValue = arg.substr(eq + 1);
+      arg.resize(eq);
+      hasInlineValue = true;
+    }
+    auto value = [&]() -> std::string {
+      valueTaken = true;
+      if (hasInlineValue) return inlineValue;
       if (i + 1 >= args.size()) Usage("option " + arg + " needs a value");
       return args[++i];
     };
@@ -78,13 +90,14 @@ int main(int argc, char** argv) {
     } else if (arg == "--model") {
       if (!ParseInt(value(), 0, 31, &n)) Usage("bad model code");
       config.model = n;
+      modelGiven = true;
     } else if (arg == "--logic") {
       if (!ParseInt(value(), 0, 15, &n)) Usage("bad logic version");
       config.logic = n;
     } else if (arg == "--firmware") {
       config.firmware = value();
     } else if (arg == "--edition") {
-      const std::string& e = value();
+      const std::string e = value();
       if (e == "analog") config.edition = velmo::sim::Edition::Analog;
       else if (e == "fieldbus") config.edition = velmo::sim::Edition::Fieldbus;
       else Usage("edition must be analog or fieldbus");
@@ -106,7 +119,7 @@ int main(int argc, char** argv) {
     } else if (arg == "--drop-every") {
       if (!ParseInt(value(), 1, 1000000, &dropEvery)) Usage("bad --drop-every count");
     } else if (arg == "--alternate") {
-      const std::string& triple = value();
+      const std::string triple = value();
       const size_t c1 = triple.find(':');
       const size_t c2 = c1 == std::string::npos ? c1 : triple.find(':', c1 + 1);
       Alternation alt{};
@@ -126,6 +139,7 @@ int main(int argc, char** argv) {
     } else {
       Usage("unknown option " + arg);
     }
+    if (hasInlineValue && !valueTaken) Usage("option " + arg + " takes no value");
   }
 
   std::string why;
@@ -137,13 +151,31 @@ int main(int argc, char** argv) {
   velmo::sim::Drive drive(config);
   if (!statePath.empty()) {
     std::ifstream probe(statePath);
-    if (probe.good()) {
+    const bool existed = probe.good();
+    if (existed) {
       probe.close();
       if (!drive.LoadState(statePath)) {
         std::fprintf(stderr, "velmo-sim: cannot load the state file %s\n", statePath.c_str());
         return 1;
       }
+      // The drive shows the model code its EEPROM holds (cell 3, bits 7-3).
+      const int saved = drive.Cell(3).data >> 3;
+      if (modelGiven && saved != config.model) {
+        std::fprintf(stderr,
+                     "velmo-sim: warning: the state file %s holds model %d; the drive shows it, not --model %d\n",
+                     statePath.c_str(), saved, config.model);
+      }
     }
+    // The state is saved only at exit: find out now, not after a whole
+    // session, that it cannot be. Appending changes nothing in a file that
+    // exists; one made just for the test is removed again.
+    std::ofstream writable(statePath, std::ios::app);
+    if (!writable) {
+      std::fprintf(stderr, "velmo-sim: cannot write the state file %s\n", statePath.c_str());
+      return 1;
+    }
+    writable.close();
+    if (!existed) std::remove(statePath.c_str());
   }
   if (eepromDelay >= 0) drive.SetEepromDelayMs(eepromDelay);
   drive.DropEveryNth(dropEvery);
@@ -162,10 +194,17 @@ int main(int argc, char** argv) {
   }
   const std::string path = server.DevicePath();
   if (!linkPath.empty()) {
-    std::ofstream link(linkPath, std::ios::trunc);
+    // Written beside the link file and renamed onto it, so that a script
+    // polling for the file never reads a partial path.
+    const std::string temporary = linkPath + ".tmp";
+    std::ofstream link(temporary, std::ios::trunc);
     link << path << '\n';
     link.close();
-    if (!link) {
+    const bool renamed = link && (std::rename(temporary.c_str(), linkPath.c_str()) == 0 ||
+                                  (std::remove(linkPath.c_str()) == 0 &&
+                                   std::rename(temporary.c_str(), linkPath.c_str()) == 0));
+    if (!renamed) {
+      std::remove(temporary.c_str());
       std::fprintf(stderr, "velmo-sim: cannot write the link file %s\n", linkPath.c_str());
       server.Stop();
       return 1;

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "sim_wire.h"
 
@@ -52,12 +53,13 @@ class SimProcess {
     return false;
   }
 
-  // SIGTERM, then waits for the process to end. True when it ended in time.
-  bool Stop() {
+  // Sends the signal (TERM or INT), then waits for the process to end. True
+  // when it ended in time.
+  bool Stop(const std::string& signal = "TERM") {
     if (!Exists(pid_)) return true;
     const std::string pid = "$(cat '" + pid_ + "')";
     // Ended means gone or a zombie (an orphan waits there until init reaps it).
-    const std::string command = "p=" + pid + "; kill -TERM $p 2>/dev/null; for i in $(seq 100); do "
+    const std::string command = "p=" + pid + "; kill -" + signal + " $p 2>/dev/null; for i in $(seq 100); do "
                                 "case \"$(ps -o stat= -p $p 2>/dev/null)\" in ''|Z*) exit 0;; esac; "
                                 "sleep 0.05; done; exit 1";
     const bool ended = std::system(command.c_str()) == 0;
@@ -156,6 +158,71 @@ TEST(VelmoSimTool, FaultInjectionOptions) {
   const uint8_t before = client.Exchange(42, 0x55).value_or(0);       // 5
   EXPECT_TRUE(client.Exchange(43, static_cast<uint8_t>(before ^ 1)).has_value());  // 6
   EXPECT_EQ(client.Exchange(42, 0x55), std::optional<uint8_t>(before));            // 7
+  ASSERT_TRUE(sim.Stop());
+}
+
+// One EEPROM cell read through registers 19, 20, 26 and 27: data and tag byte.
+std::pair<int, int> ReadCell(Client& client, uint8_t cell) {
+  client.Write(19, cell);
+  client.Write(20, 2);
+  const int data = client.Read(26);
+  return {data, client.Read(27)};
+}
+
+TEST(VelmoSimTool, InterruptSavesStateAndIdentityOptionsShow) {
+  const std::string state = UniqueTempPath("tool_int_state.txt");
+  std::remove(state.c_str());
+  SimProcess sim("identity");
+  ASSERT_TRUE(sim.Start("--model 14 --logic 4 --firmware S1.0C --serial AB12 --trace --state '" + state + "'"))
+      << sim.Output();
+  Client client(sim.DevicePath());
+  ASSERT_TRUE(client.Ready());
+  EXPECT_EQ(client.Read(4) >> 3, 14);
+  EXPECT_EQ(client.Read(30) & 0x0F, 4);
+  // Serial number from cell 255 down, tag 127 (read back as 255), 255 after the text.
+  const std::pair<int, int> serial[] = {{'A', 255}, {'B', 255}, {'1', 255}, {'2', 255}, {255, 255}};
+  for (int k = 0; k < 5; ++k) EXPECT_EQ(ReadCell(client, static_cast<uint8_t>(255 - k)), serial[k]) << "cell " << 255 - k;
+  // Firmware S1.0C in motor memory 511, 510, 509 (high address bit in 43).
+  client.Write(43, 1);
+  const int firmware[] = {129, 0, 2};
+  for (int k = 0; k < 3; ++k) {
+    client.Write(42, static_cast<uint8_t>(255 - k));
+    EXPECT_EQ(client.Read(44), firmware[k]) << "motor byte " << 511 - k;
+  }
+  ASSERT_TRUE(sim.Stop("INT")) << "velmo-sim did not end on SIGINT";
+  EXPECT_NE(sim.Output().find("velmo-sim: read    4 = 0x"), std::string::npos) << sim.Output();
+  EXPECT_NE(sim.Output().find("velmo-sim: write  43 = 0x01"), std::string::npos) << sim.Output();
+  ASSERT_TRUE(Exists(state)) << "no state saved on SIGINT";
+  EXPECT_NE(Slurp(state).find("cell 255 65 127\n"), std::string::npos);
+
+  // The saved EEPROM holds model 14: a run that asks for another model is told
+  // that the drive shows the saved one.
+  SimProcess again("identity_again");
+  ASSERT_TRUE(again.Start("--model 28 --state '" + state + "'")) << again.Output();
+  Client second(again.DevicePath());
+  ASSERT_TRUE(second.Ready());
+  EXPECT_EQ(second.Read(4) >> 3, 14);
+  ASSERT_TRUE(again.Stop());
+  EXPECT_NE(again.Output().find("holds model 14; the drive shows it, not --model 28"), std::string::npos)
+      << again.Output();
+  std::remove(state.c_str());
+}
+
+TEST(VelmoSimTool, CompletionThatNeverComesAndReplyDelay) {
+  SimProcess sim("slow");
+  ASSERT_TRUE(sim.Start("--eeprom-never-completes --reply-delay 150")) << sim.Output();
+  Client client(sim.DevicePath());
+  ASSERT_TRUE(client.Ready());
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(client.Read(4) >> 3, 28);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
+  client.Write(19, 192);
+  client.Write(20, 0);
+  client.Write(17, 0x5A);
+  client.Write(18, 53 * 2 + 1);
+  client.Write(19, 29);
+  client.Write(20, 1);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(client.Read(58) & 0x04, 0) << "completion bit set";
   ASSERT_TRUE(sim.Stop());
 }
 

@@ -9,6 +9,7 @@
 
 #include "commvelmo.h"
 #include "tools/velmo/connection.h"
+#include "tools/velmo/typed_input.h"
 #include "velmo.h"
 
 namespace velmo::tool {
@@ -20,7 +21,7 @@ bool ParseNumber(const std::string& text, int32_t* value) {
   if (text.empty()) return false;
   errno = 0;
   char* end = nullptr;
-  const long long number = std::strtoll(text.c_str(), &end, 0);
+  const long long number = std::strtoll(text.c_str(), &end, NumberBase(text));
   if (errno != 0 || *end != '\0') return false;
   if (number < std::numeric_limits<int32_t>::min() || number > std::numeric_limits<int32_t>::max()) {
     return false;
@@ -41,6 +42,19 @@ bool ParseNumbers(const Args& args, size_t first, const char* const* names, size
   return true;
 }
 
+// The library sends a register read to any address and passes negative
+// numbers on, where the line carries only their low bits: a user asking for
+// register 200 or -1 would be shown another register's byte. Refuse what the
+// library does not refuse itself, so its own codes still report the rest.
+bool InRange(const char* what, int32_t value, int32_t low, int32_t high) {
+  if (value >= low && value <= high) return true;
+  const std::string range = high == std::numeric_limits<int32_t>::max()
+                              ? std::to_string(low) + " or more"
+                              : std::to_string(low) + " to " + std::to_string(high);
+  Fail(std::string(what) + " must be " + range + ", not " + std::to_string(value));
+  return false;
+}
+
 int Usage(const char* usage) { return Fail(std::string("usage: velmo ") + usage); }
 
 constexpr const char kRegUsage[] = "reg read ADDR | reg write ADDR VALUE";
@@ -55,6 +69,10 @@ int RunReg(const Options& options, const Args& args) {
   static const char* const kNames[] = {"ADDR", "VALUE"};
   int32_t numbers[2] = {};
   if (!ParseNumbers(args, 1, kNames, args.size() - 1, numbers)) return 1;
+  if (!InRange("ADDR", numbers[0], 0, read ? 127 : std::numeric_limits<int32_t>::max()) ||
+      (write && !InRange("VALUE", numbers[1], 0, std::numeric_limits<int32_t>::max()))) {
+    return 1;
+  }
 
   Connection link;
   if (!link.Open(options)) return 1;
@@ -81,6 +99,9 @@ int RunEeprom(const Options& options, const Args& args) {
   static const char* const kNames[] = {"CELL", "TAG", "VALUE"};
   int32_t numbers[3] = {};
   if (!ParseNumbers(args, 1, kNames, args.size() - 1, numbers)) return 1;
+  for (size_t i = 0; i + 1 < args.size(); ++i) {
+    if (!InRange(kNames[i], numbers[i], 0, std::numeric_limits<int32_t>::max())) return 1;
+  }
 
   Connection link;
   if (!link.Open(options)) return 1;

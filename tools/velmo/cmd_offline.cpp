@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "tools/velmo/typed_input.h"
 #include "tools/velmo/connection.h"
 #include "tools/velmo/fieldbus_option.h"
 #include "velmo.h"
@@ -23,7 +24,7 @@ std::optional<long> ParseLong(const std::string& text) {
   if (text.empty()) return std::nullopt;
   char* end = nullptr;
   errno = 0;
-  long v = std::strtol(text.c_str(), &end, 0);
+  long v = std::strtol(text.c_str(), &end, NumberBase(text));
   if (errno != 0 || *end != '\0') return std::nullopt;
   return v;
 }
@@ -160,6 +161,7 @@ std::optional<double> ChoiceOf(const std::string& name, const std::string& text)
   }
   int32_t fromFile = catalogue::FileTextToValue(name, text, Lib().nodes.currentNode);
   if (fromFile >= 0) return fromFile;
+  if (auto v = ChoiceInAnyCase(name, text)) return *v;
   return std::nullopt;
 }
 
@@ -197,7 +199,8 @@ int RunOfflineGet(const Options& options, const Args& args) {
   if (args.empty()) return Fail("get needs at least one variable name");
   if (NeedsLinkFirst(options, "offline get")) return 1;
   if (!PrepareNode(options)) return 1;
-  for (const std::string& name : args) {
+  for (const std::string& typed : args) {
+    const std::string name = CatalogueSpelling(typed);
     double value = 0;
     int32_t c = GetVariable_Velmo(name.c_str(), &value);
     if (c != 1) return FailStatus("get " + name, c);
@@ -211,7 +214,7 @@ int RunOfflineSet(const Options& options, const Args& args) {
   if (NeedsLinkFirst(options, "offline set")) return 1;
   if (!PrepareNode(options)) return 1;
   for (std::size_t i = 0; i < args.size(); i += 2) {
-    const std::string& name = args[i];
+    const std::string name = CatalogueSpelling(args[i]);
     std::optional<double> value = ParseValue(name, args[i + 1]);
     if (!value) return Fail("'" + args[i + 1] + "' is neither a number nor a choice of " + name);
     int32_t c = PutVariable_Velmo(name.c_str(), *value);
@@ -228,7 +231,8 @@ int RunProp(const Options& options, const Args& args) {
   if (args.empty()) return Fail("prop needs at least one variable name");
   if (NeedsLinkFirst(options, "prop")) return 1;
   if (!PrepareNode(options)) return 1;
-  for (const std::string& name : args) {
+  for (const std::string& typed : args) {
+    const std::string name = CatalogueSpelling(typed);
     int32_t datatype = 0;
     double lo = 0, hi = 0, def = 0;
     char unit[32] = "";
@@ -260,6 +264,11 @@ int RunEnum(const Options& options, const Args& args) {
   }
   const int32_t node = Lib().nodes.currentNode;
   if (GetIdxVal_Velmo(name.c_str(), 0, nullptr) == -1) {
+    const std::string spelled = CatalogueSpelling(name);
+    if (spelled != name && GetIdxVal_Velmo(spelled.c_str(), 0, nullptr) != -1) {
+      return Fail("'" + name + "' has no enumerated values (names are matched exactly: " +
+                  spelled + ")");
+    }
     return Fail("'" + name + "' has no enumerated values (names are matched exactly)");
   }
   std::printf("%-5s %-6s %-45s %s\n", "index", "value", "display text", "file text");

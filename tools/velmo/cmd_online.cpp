@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "tools/velmo/typed_input.h"
 #include "tools/velmo/cmd_offline.h"
 #include "tools/velmo/connection.h"
 #include "velmo.h"
@@ -74,6 +75,7 @@ std::optional<double> ParseValue(const std::string& name, const std::string& tex
   }
   const int32_t fromFile = catalogue::FileTextToValue(name, text, kDriveNode);
   if (fromFile >= 0) return fromFile;
+  if (auto v = ChoiceInAnyCase(name, text)) return *v;
   return std::nullopt;
 }
 
@@ -124,6 +126,14 @@ int SetOnline(const Options& options, const Args& args) {
     const std::string& given = args[i + 1];
     if (name == "SerialNum") {
       int32_t status = PutStringOnline_Velmo(name.c_str(), given.c_str());
+      if (status == 12) {
+        // The drive keeps 24 characters; the library's own text for it is vague.
+        char text[120] = {};
+        ErrorMessage_Velmo(status, text);
+        return Fail("set SerialNum failed: status 12: " + std::string(text) +
+                    " (a serial number has at most 24 characters, not " +
+                    std::to_string(given.size()) + ")");
+      }
       if (status != 1) return FailStatus("set " + name, status);
       char text[25] = {};
       status = GetStringOnline_Velmo(name.c_str(), "", text);

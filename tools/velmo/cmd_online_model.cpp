@@ -6,12 +6,14 @@
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "commvelmo/state.h"
 #include "platform/serial.h"
+#include "tools/velmo/typed_input.h"
 #include "tools/velmo/connection.h"
 #include "velmo.h"
 #include "velmo/online/register_map.h"
@@ -113,7 +115,7 @@ bool ParseInt32(const std::string& text, int32_t* value) {
   if (text.empty()) return false;
   errno = 0;
   char* end = nullptr;
-  const long long number = std::strtoll(text.c_str(), &end, 0);
+  const long long number = std::strtoll(text.c_str(), &end, NumberBase(text));
   if (errno != 0 || *end != '\0') return false;
   if (number < std::numeric_limits<int32_t>::min() || number > std::numeric_limits<int32_t>::max()) {
     return false;
@@ -156,6 +158,9 @@ int RunMode(const Options& options, const Args& args) {
     if (arg == "--gui" && !gui) {
       gui = true;
     } else if (!set && ParseInt32(arg, &opMode)) {
+      set = true;
+    } else if (auto choice = set ? std::nullopt : ChoiceInAnyCase("OpMode", arg)) {
+      opMode = *choice;  // an OpMode text, as "velmo enum OpMode" lists them
       set = true;
     } else {
       return Fail("usage: velmo mode [--gui] [OPMODE]");

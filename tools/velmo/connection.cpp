@@ -20,6 +20,23 @@ constexpr int32_t kLastPort = 32;
 
 std::string PortVariable(int32_t port) { return "VELMO_COM" + std::to_string(port); }
 
+// Which device a port number stands for, so that a failed open says what was
+// tried and how to name another device.
+std::string PortHint(int32_t port) {
+  if (port > kLastPort) return "port numbers go up to " + std::to_string(kLastPort);
+#if defined(_WIN32)
+  return "port " + std::to_string(port) + " is \\\\.\\COM" + std::to_string(port);
+#else
+  const std::string variable = PortVariable(port);
+  std::string device;
+  if (platform::GetEnvironment(variable, &device) && !device.empty()) {
+    return "port " + std::to_string(port) + " is " + device + ", from " + variable;
+  }
+  return "port " + std::to_string(port) + " is /dev/ttyS" + std::to_string(port - 1) + "; set " +
+         variable + "=DEVICE to use another device";
+#endif
+}
+
 bool ParseInt(const std::string& text, int* value) {
   if (text.empty()) return false;
   char* end = nullptr;
@@ -127,7 +144,11 @@ bool Connection::Open(const Options& options) {
   }
   const int32_t status = UsePort(port_, options.baud, 1, 0, 0, nullptr);
   if (status != 1) {
-    FailStatus("opening port " + std::to_string(port_), status);
+    char text[120] = {};
+    ErrorMessage_Velmo(status, text);
+    const std::string hint = options.sim ? "" : " (" + PortHint(port_) + ")";
+    Fail("opening port " + std::to_string(port_) + " failed: status " + std::to_string(status) +
+         ": " + text + hint);
     Close();
     return false;
   }

@@ -1,7 +1,9 @@
 // velmo: command-line access to the parameter database and the drive.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "tools/velmo/commands.h"
@@ -35,7 +37,7 @@ void PrintHelp() {
       "  --baud B        baud rate of the link (19200 or 115200)\n"
       "  --node N        offline node 0 to 6\n"
       "  --model M, --drive-type T, --logic L   prepare the offline node\n"
-      "  --trace         show the drive registers a command touched\n"
+      "  --trace         with model, mode and raw: show the drive registers touched\n"
       "%s"
       "  --help          this text\n"
       "\n"
@@ -43,7 +45,12 @@ void PrintHelp() {
       kFieldbusHelp);
   for (const Command& c : AllCommands()) {
     std::string head = std::string(c.name) + (c.usage[0] ? " " : "") + c.usage;
-    std::printf("  %-28s %s\n", head.c_str(), c.summary);
+    // A long usage gets its summary on a line of its own, under the others.
+    if (head.size() > 28) {
+      std::printf("  %s\n  %-28s %s\n", head.c_str(), "", c.summary);
+    } else {
+      std::printf("  %-28s %s\n", head.c_str(), c.summary);
+    }
   }
 }
 
@@ -56,6 +63,21 @@ bool TakeValue(int argc, char** argv, int* i, std::string* value) {
   }
   if (*i + 1 >= argc) return false;
   *value = argv[++*i];
+  return true;
+}
+
+// A decimal number within int: "010" is ten, not an octal eight, and a number
+// too large for int is refused rather than wrapped onto another port or node.
+bool ParseDecimal(const std::string& text, int* number) {
+  if (text.empty()) return false;
+  errno = 0;
+  char* end = nullptr;
+  const long long v = std::strtoll(text.c_str(), &end, 10);
+  if (errno != 0 || *end != '\0' || v < std::numeric_limits<int>::min() ||
+      v > std::numeric_limits<int>::max()) {
+    return false;
+  }
+  *number = static_cast<int>(v);
   return true;
 }
 
@@ -84,13 +106,16 @@ int main(int argc, char** argv) {
     } else if (key == "--port" || key == "--baud" || key == "--node" || key == "--model" ||
                key == "--drive-type" || key == "--logic" || key == "--sim-arg") {
       if (!TakeValue(argc, argv, &i, &value)) return Fail("option " + key + " needs a value");
-      char* end = nullptr;
-      long number = std::strtol(value.c_str(), &end, 0);
-      bool numeric = !value.empty() && *end == '\0';
       if (key == "--port" || key == "--baud" || key == "--node") {
-        if (!numeric) return Fail("option " + key + " needs a number, not '" + value + "'");
-        (key == "--port" ? options.port : key == "--baud" ? options.baud : options.node) =
-            static_cast<int>(number);
+        int number = 0;
+        if (!ParseDecimal(value, &number)) {
+          return Fail("option " + key + " needs a number, not '" + value + "'");
+        }
+        // Port 0 would mean "no port": the command would then run offline.
+        if (key == "--port" && number < 1) {
+          return Fail("option --port needs a port number of 1 or more, not '" + value + "'");
+        }
+        (key == "--port" ? options.port : key == "--baud" ? options.baud : options.node) = number;
       } else if (key == "--model") {
         options.model = value;
       } else if (key == "--drive-type") {
@@ -107,9 +132,14 @@ int main(int argc, char** argv) {
     }
   }
   if (i >= argc) {
-    std::fprintf(stderr, "usage: velmo [options] COMMAND [ARGS...] (see velmo --help)\n");
-    return 1;
+    return Fail("no command given (usage: velmo [options] COMMAND [ARGS...]; see velmo --help)");
   }
+  // One link per command: refuse a mix rather than silently pick one of them.
+  if (options.port != 0 && options.sim) return Fail("give either --port or --sim, not both");
+  if (options.port != 0 && WantsFieldbus(options)) {
+    return Fail("give either --port or --fieldbus, not both");
+  }
+  if (!options.simArgs.empty() && !options.sim) return Fail("--sim-arg needs --sim");
   std::string name = argv[i];
   Args args(argv + i + 1, argv + argc);
   for (const Command& c : AllCommands()) {
@@ -120,6 +150,12 @@ int main(int argc, char** argv) {
       return 0;
     }
     return c.run(options, args);
+  }
+  // "--sim-arg --model 26" leaves the 26 behind as the command.
+  if (i >= 2 && std::strcmp(argv[i - 2], "--sim-arg") == 0 &&
+      std::strchr(argv[i - 1], '=') == nullptr) {
+    return Fail("unknown command '" + name +
+                "' (a virtual drive option takes its value after '=': --sim-arg --model=26)");
   }
   return Fail("unknown command '" + name + "' (see velmo --help)");
 }
