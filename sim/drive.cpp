@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -330,7 +331,7 @@ uint8_t Drive::LiveLocked(uint8_t address) {
   // A multi-byte value moves when its most significant register is read, so
   // the lower bytes read right after it belong to the same sample.
   switch (address) {
-    case 0: regs_[0] = static_cast<uint8_t>(9 + noise(2)); break;        // motor thermistor, about 700 ohm
+    case 0: regs_[0] = static_cast<uint8_t>(9 + noise(2)); break;        // motor thermistor, cold (about 500 ohm)
     case 38: regs_[38] = static_cast<uint8_t>(58 + noise(2)); break;     // heat sink about 35 degrees C
     case 55: {                                                           // bus voltage
       const bool lowVoltage = config_.model == 14 || config_.model == 15;
@@ -418,7 +419,8 @@ void Drive::WriteLocked(uint8_t address, uint8_t value) {
     case kClearFault:
       regs_[address] = value;
       if (value & 1) {
-        regs_[kStatus] = static_cast<uint8_t>(regs_[kStatus] & ~0x1F);
+        // Fault code cleared and DriveOK (bit 5) back to "No Fault".
+        regs_[kStatus] = static_cast<uint8_t>((regs_[kStatus] & ~0x1F) | 0x20);
         regs_[63] = 0;
         regs_[67] = 0;
         regs_[68] = static_cast<uint8_t>(regs_[68] & ~0x07);
@@ -709,11 +711,27 @@ bool Drive::SaveState(const std::string& path) {
     WriteHexLines(out, "motor", motor_.data(), kMotorBytes);
     WriteHexLines(out, "fault", faults_.data(), kFaultBytes);
   }
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (!file) return false;
-  file << out.str();
-  file.flush();
-  return static_cast<bool>(file);
+  // Written beside the target and renamed over it, so that a failed or
+  // interrupted save leaves the previous state intact.
+  const std::string temporary = path + ".tmp";
+  {
+    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+    if (!file) return false;
+    file << out.str();
+    file.flush();
+    if (!file) {
+      file.close();
+      std::remove(temporary.c_str());
+      return false;
+    }
+  }
+  // Some systems do not rename onto an existing file: remove it, then retry.
+  if (std::rename(temporary.c_str(), path.c_str()) != 0 &&
+      (std::remove(path.c_str()) != 0 || std::rename(temporary.c_str(), path.c_str()) != 0)) {
+    std::remove(temporary.c_str());
+    return false;
+  }
+  return true;
 }
 
 bool Drive::LoadState(const std::string& path) {

@@ -254,10 +254,10 @@ TEST(LiveValues, EnabledFollowsSoftwareAndHardwareEnable) {
 
 TEST(LiveValues, SoftwareClearFaultClearsTheFaultCode) {
   Drive drive;
-  drive.SetReg(51, 0x20 | 9);
+  drive.SetReg(51, 0x40 | 9);  // fault 9: DriveOK (bit 5) clear, TQKRdy set
   drive.SetReg(63, 0x04);
   drive.Write(75, 1);
-  EXPECT_EQ(drive.Read(51) & 0x1F, 0);
+  EXPECT_EQ(drive.Read(51), 0x40 | 0x20) << "fault code left, DriveOK not back, or TQKRdy lost";
   EXPECT_EQ(drive.Read(63), 0);
 }
 
@@ -298,6 +298,18 @@ TEST_F(SavedState, RoundTripsCellsMotorMemoryAndFaults) {
   // Loading is a power-up: the registers show the loaded cells.
   EXPECT_EQ(loaded.Read(53), 0x33);
   EXPECT_EQ(loaded.Read(4) >> 3, 28);
+}
+
+TEST_F(SavedState, ASecondSaveReplacesTheFirst) {
+  Drive drive;
+  drive.SetCell(29, 0x33, 53);
+  ASSERT_TRUE(drive.SaveState(path_));
+  drive.SetCell(29, 0x44, 53);
+  ASSERT_TRUE(drive.SaveState(path_));
+  Drive loaded;
+  ASSERT_TRUE(loaded.LoadState(path_));
+  EXPECT_EQ(loaded.Cell(29).data, 0x44);
+  EXPECT_FALSE(std::ifstream(path_ + ".tmp").good()) << "working file left beside the state";
 }
 
 TEST_F(SavedState, MalformedFilesAreRefusedAndChangeNothing) {

@@ -212,6 +212,38 @@ TEST(PtyServerLine, ClientCanCloseAndReopenTheDevice) {
   server.Stop();
 }
 
+TEST(PtyServerLine, WireTimingPacesRepliesAtTheClientsBaud) {
+  if (!PseudoTerminalsAvailable()) GTEST_SKIP() << "no pseudo-terminals here";
+  Drive drive;
+  PtyServer::Options options;
+  options.wireTiming = true;
+  PtyServer server(drive, options);
+  ASSERT_TRUE(server.Start());
+  velmo::platform::SetSerialOpener(nullptr);
+  velmo::platform::SetEnvironment("VELMO_COM30", server.DevicePath());
+  auto port = velmo::platform::OpenSerialPort(30);
+  ASSERT_NE(port, nullptr);
+  velmo::platform::SerialSettings settings;
+  settings.baud = 19200;
+  ASSERT_TRUE(port->Apply(settings));
+  port->SetTimeouts(velmo::platform::SerialTimeouts{});
+  // An exchange is three 11-bit characters: about 1.7 ms at 19200 baud.
+  constexpr int kExchanges = 40;
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < kExchanges; ++i) {
+    const uint8_t read[] = {60, 0x55};
+    ASSERT_TRUE(port->Write(read, 2));
+    uint8_t byte = 0;
+    int got = 0;
+    for (int attempt = 0; attempt < 3 && got == 0; ++attempt) got = port->ReadByte(&byte);
+    ASSERT_EQ(got, 1) << "exchange " << i;
+    EXPECT_EQ(byte & 0x0F, 3);
+  }
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(elapsed, std::chrono::microseconds(kExchanges * 3 * 11 * 1000000LL / 19200));
+  server.Stop();
+}
+
 TEST(PtyServerLine, LoneByteDoesNotShiftTheNextRequest) {
   if (!PseudoTerminalsAvailable()) GTEST_SKIP() << "no pseudo-terminals here";
   Drive drive;

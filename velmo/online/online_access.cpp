@@ -179,11 +179,22 @@ int32_t ReadVariableOnline(std::string_view name, double* value) {
     return kSuccess;
   }
   if ((dt >= 10 && dt <= 599) || dt == 603 || dt == 604 || dt == 752) {
+    const RegEntry* entry = FindRegEntry(name);
+    const int32_t widthBefore = entry != nullptr ? entry->bitWidth : 0;
     int32_t raw = 0;
     if (int32_t st = ReadLiveRaw(name, &raw); st != kSuccess) return st;
     double v = 0;
     if (int32_t st = RawToEngineering(dt, c, Model(), raw, kDriveNode, &v); st != kSuccess) {
       return st;
+    }
+    // The DeadBand conversion learns the register's width from the motor
+    // memory; a read made at the width it had before would give a wrong
+    // value, so when the width changed the register is read again.
+    if (dt == 14 && entry != nullptr && entry->bitWidth != widthBefore) {
+      if (int32_t st = ReadLiveRaw(name, &raw); st != kSuccess) return st;
+      if (int32_t st = RawToEngineering(dt, c, Model(), raw, kDriveNode, &v); st != kSuccess) {
+        return st;
+      }
     }
     *value = v;
     return kSuccess;

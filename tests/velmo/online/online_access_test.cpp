@@ -140,6 +140,28 @@ TEST_F(OnlineAccessTest, DeadBandWidthFollowsMotorMemoryByte511) {
   EXPECT_EQ(FindRegEntry("DeadBand")->bitWidth, 5);
 }
 
+// The width is learnt in the conversion, after the register was read: the
+// first read after the width changes must still decode the whole field.
+TEST_F(OnlineAccessTest, DeadBandFirstReadAfterAWidthChangeIsRight) {
+  struct Case {
+    int motorByte;   // byte 511: 5 gives the 6-bit field, 0 the 5-bit one
+    uint8_t reg32;   // bit 5 only counts in the 6-bit field
+    double shown;
+  };
+  const Case cases[] = {
+      {5, 0x29, 2.2},  // 63 - 41
+      {0, 0x29, 2.2},  // 31 - 9
+      {5, 0x09, 5.4},  // 63 - 9
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.motorByte);
+    drive().SetReg(32, c.reg32);
+    drive().SetMotorByte(511, static_cast<uint8_t>(c.motorByte));
+    EXPECT_EQ(Get("DeadBand"), c.shown);
+    EXPECT_EQ(Get("DeadBand"), c.shown);
+  }
+}
+
 TEST_F(OnlineAccessTest, LogicVersionOfTheConversions) {
   ConnectWith(28, 3);
   double v = 0;
