@@ -6,9 +6,11 @@
 // drive's pseudo-terminal, e.g. VELMO_COM3=/dev/pts/7), else /dev/ttyS<n-1>.
 //
 // A port is opened exclusively: a second open of the same device fails until
-// the first SerialPort is destroyed, which closes it. On POSIX the device is
-// opened without becoming the controlling terminal, and waits use poll(), so
-// a blocked read costs no processor time.
+// the first SerialPort is destroyed, which closes it, or its process ends. On
+// POSIX that is an advisory lock on the device, and on a real port also the
+// terminal's exclusive flag; the device is opened without becoming the
+// controlling terminal, and waits use poll(), so a blocked read costs no
+// processor time.
 //
 // Line settings applied by Apply: 8 data bits, odd parity, 1 stop bit, raw
 // bytes (no character translation, no end-of-file handling), parity checking
@@ -78,7 +80,8 @@ class SerialPort {
   // device error.
   virtual bool ClearError(SerialStatus* status) = 0;
   // The same before a request is sent, where only the error state and the
-  // output queue count: a port may leave inQueue at 0 to save a system call.
+  // output queue count: a port may set inQueue to 0 instead of counting it,
+  // to save a system call.
   virtual bool ClearErrorBeforeSend(SerialStatus* status) { return ClearError(status); }
   // Writes all bytes in one call, within the write timeouts. False, writing
   // nothing, while the output queue is not empty; false when not all bytes

@@ -107,6 +107,9 @@ extern "C" void OnTerminationSignal(int) { g_terminate = 1; }
 std::unique_ptr<PseudoTerminal> OpenPseudoTerminal() {
   int master = ::posix_openpt(O_RDWR | O_NOCTTY);
   if (master < 0) return nullptr;
+  // Programs started from this process must not inherit either end: a stray
+  // copy keeps the terminal alive after the virtual drive has closed it.
+  ::fcntl(master, F_SETFD, FD_CLOEXEC);
   if (::grantpt(master) != 0 || ::unlockpt(master) != 0) {
     ::close(master);
     return nullptr;
@@ -123,7 +126,7 @@ std::unique_ptr<PseudoTerminal> OpenPseudoTerminal() {
     path = name;
   }
   // Holding the client end open keeps the terminal alive while clients come and go.
-  int slave = ::open(path.c_str(), O_RDWR | O_NOCTTY);
+  int slave = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (slave < 0) {
     ::close(master);
     return nullptr;

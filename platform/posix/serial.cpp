@@ -99,7 +99,7 @@ class PosixSerialPort final : public SerialPort {
  public:
   explicit PosixSerialPort(int fd) : fd_(fd), pseudoTerminal_(IsPseudoTerminal(fd)) {}
   ~PosixSerialPort() override {
-    ioctl(fd_, TIOCNXCL);  // a pseudo-terminal keeps the flag while its other side lives
+    if (!pseudoTerminal_) ioctl(fd_, TIOCNXCL);
     close(fd_);
   }
   PosixSerialPort(const PosixSerialPort&) = delete;
@@ -147,18 +147,14 @@ class PosixSerialPort final : public SerialPort {
   bool ClearError(SerialStatus* status) override {
     int in = 0;
     if (ioctl(fd_, FIONREAD, &in) != 0) return false;
+    TakeErrorAndOutputQueue(status);
     status->inQueue = in > 0 ? static_cast<uint32_t>(in) : 0;
-    return ClearErrorBeforeSend(status);
+    return true;
   }
 
   bool ClearErrorBeforeSend(SerialStatus* status) override {
-    int out = 0;
-    // What is written to a pseudo-terminal is handed on at once: its output
-    // queue is always empty, and asking costs a system call per request.
-    if (!pseudoTerminal_ && ioctl(fd_, TIOCOUTQ, &out) != 0) out = 0;  // unknown counts as sent
-    status->outQueue = out > 0 ? static_cast<uint32_t>(out) : 0;
-    outQueueKnownEmpty_ = status->outQueue == 0;
-    status->errors = TakeLineErrors();
+    TakeErrorAndOutputQueue(status);
+    status->inQueue = 0;  // not asked: one system call fewer per request
     return true;
   }
 
@@ -240,6 +236,17 @@ class PosixSerialPort final : public SerialPort {
   }
 
  private:
+  // Line errors since the last call and the output queue count.
+  void TakeErrorAndOutputQueue(SerialStatus* status) {
+    int out = 0;
+    // What is written to a pseudo-terminal is handed on at once: its output
+    // queue is always empty, and asking costs a system call per request.
+    if (!pseudoTerminal_ && ioctl(fd_, TIOCOUTQ, &out) != 0) out = 0;  // unknown counts as sent
+    status->outQueue = out > 0 ? static_cast<uint32_t>(out) : 0;
+    outQueueKnownEmpty_ = status->outQueue == 0;
+    status->errors = TakeLineErrors();
+  }
+
   static bool HoldsAllButParity(const termios& held, const termios& wanted) {
     constexpr tcflag_t kParity = PARENB | PARODD;
     constexpr tcflag_t kIflags = IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF |
@@ -300,9 +307,14 @@ std::unique_ptr<SerialPort> OpenSystemSerialPort(int32_t portNumber) {
   if (path.empty()) return nullptr;
   int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return nullptr;
-  // Exclusive: TIOCEXCL keeps other processes out (it is no bar to a
-  // privileged one), the lock keeps out every other opener of this device.
-  if (!isatty(fd) || ioctl(fd, TIOCEXCL) != 0 || flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  // Exclusive: the lock keeps out every other opener of this device, then
+  // TIOCEXCL keeps out programs that take no lock (it is no bar to a
+  // privileged one). The lock comes first so that a device held by someone
+  // else is left without our exclusive flag. A pseudo-terminal gets the lock
+  // only: its flag outlives a holder that dies without closing while the
+  // other side stays open, and would lock every later opener out, where the
+  // lock goes with its holder.
+  if (!isatty(fd) || flock(fd, LOCK_EX | LOCK_NB) != 0 || (!IsPseudoTerminal(fd) && ioctl(fd, TIOCEXCL) != 0)) {
     close(fd);
     return nullptr;
   }

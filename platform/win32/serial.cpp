@@ -97,13 +97,20 @@ class Win32SerialPort final : public SerialPort {
     status->errors = errors;
     status->inQueue = cs.cbInQue;
     status->outQueue = cs.cbOutQue;
+    outQueueKnownEmpty_ = cs.cbOutQue == 0;
     return true;
   }
 
   bool Write(const uint8_t* data, uint32_t size) override {
-    DWORD errors = 0;
-    COMSTAT cs{};
-    if (ClearCommError(h_, &errors, &cs) && cs.cbOutQue > 0) return false;
+    // The error-state read just before a request has counted the output
+    // queue already (only Write adds to it); ask again only when it has not.
+    const bool knownEmpty = outQueueKnownEmpty_;
+    outQueueKnownEmpty_ = false;
+    if (!knownEmpty) {
+      DWORD errors = 0;
+      COMSTAT cs{};
+      if (ClearCommError(h_, &errors, &cs) && cs.cbOutQue > 0) return false;
+    }
     if (size == 0) return true;
     DWORD written = 0;
     return WriteFile(h_, data, size, &written, nullptr) && written == size;
@@ -138,6 +145,7 @@ class Win32SerialPort final : public SerialPort {
 
  private:
   HANDLE h_;
+  bool outQueueKnownEmpty_ = false;  // ClearError saw it empty, nothing written since
 };
 
 }  // namespace

@@ -183,7 +183,9 @@ TEST_F(SerialRawPeerTest, LateOrStaleBytesAreNotTakenAsTheNextReply) {
     }
     ASSERT_TRUE(peer.SendUnasked({0x03}));  // the late or stale byte
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    if (!c.timeOutFirst) ASSERT_EQ(InitComPort(kPort, 19200), 1);
+    if (!c.timeOutFirst) {
+      ASSERT_EQ(InitComPort(kPort, 19200), 1);
+    }
     peer.Answer(true, 0xE2);
     EXPECT_EQ(GetVarFromFPGA(4, &value, nullptr), 1);
     EXPECT_EQ(value, 0xE2);

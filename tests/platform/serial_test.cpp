@@ -6,6 +6,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -178,6 +181,40 @@ TEST_F(PtyPort, OpenIsExclusiveUntilThePortIsDestroyed) {
   EXPECT_EQ(b, 0x5A);
 }
 
+// The exclusive flag of the terminal as seen through another descriptor.
+int ExclusiveFlag(int fd) {
+  int exclusive = -1;
+  EXPECT_EQ(ioctl(fd, TIOCGEXCL, &exclusive), 0);
+  return exclusive;
+}
+
+// The virtual drive keeps its pseudo-terminal open: a client killed while it
+// holds the port must not leave it closed to every later client.
+TEST_F(PtyPort, HolderThatDiesWithoutClosingLocksNobodyOut) {
+  int probe = open(slavePath_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(probe, 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(OpenConfigured() != nullptr ? 0 : 1);  // no destructor runs
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child could not open the port";
+  EXPECT_EQ(ExclusiveFlag(probe), 0);
+  close(probe);
+  EXPECT_NE(OpenConfigured(), nullptr);
+}
+
+TEST_F(PtyPort, DeviceLockedByAnotherOpenerIsRefusedAndLeftAsItWas) {
+  int other = open(slavePath_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+  EXPECT_EQ(OpenSerialPort(kPort), nullptr);
+  // The refused open must not leave the holder's terminal exclusive.
+  EXPECT_EQ(ExclusiveFlag(other), 0);
+  close(other);
+  EXPECT_NE(OpenConfigured(), nullptr);
+}
+
 TEST(SerialOpen, FailsForMissingOrNonTerminalDevices) {
   char dir[] = "/tmp/velmo-serial-XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
@@ -294,11 +331,13 @@ TEST_F(PtyPort, ClearErrorCountsPendingInput) {
   WaitPending(*port, 3);
   ASSERT_TRUE(port->ClearError(&st));
   EXPECT_EQ(st.inQueue, 3u);
-  // Before a request only the error state and the output queue are read.
-  st.outQueue = st.errors = 77;
+  // Before a request only the error state and the output queue are read;
+  // the input count is 0 or true, never what the caller's area held.
+  st.inQueue = st.outQueue = st.errors = 77;
   ASSERT_TRUE(port->ClearErrorBeforeSend(&st));
   EXPECT_EQ(st.outQueue, 0u);
   EXPECT_EQ(st.errors, 0u);
+  EXPECT_TRUE(st.inQueue == 0 || st.inQueue == 3) << st.inQueue;
 }
 
 TEST_F(PtyPort, ReadTakesWhatIsPendingWithinTheWait) {
