@@ -1,4 +1,5 @@
 #include "tools/velmo/cmd_catalogue.h"
+#include "tools/velmo/typed_input.h"
 
 #include <cctype>
 #include <cerrno>
@@ -87,20 +88,6 @@ std::string Quoted(const char* text) {
   return out + "\"";
 }
 
-// Parses a whole decimal 32-bit integer, sign allowed. strtoll would skip
-// leading white space; a code with blanks around it is as malformed as one
-// with letters after it.
-bool ParseCode(const std::string& text, int32_t* code) {
-  if (text.empty() || std::isspace(static_cast<unsigned char>(text[0])) != 0) return false;
-  errno = 0;
-  char* end = nullptr;
-  const long long value = std::strtoll(text.c_str(), &end, 10);
-  if (errno != 0 || *end != '\0' || end == text.c_str()) return false;
-  if (value < INT32_MIN || value > INT32_MAX) return false;
-  *code = static_cast<int32_t>(value);
-  return true;
-}
-
 }  // namespace
 
 int RunVars(const Options&, const Args& args) {
@@ -148,12 +135,12 @@ int RunVar(const Options&, const Args& args) {
 
 int RunExplain(const Options&, const Args& args) {
   if (args.size() != 1) return Fail("usage: velmo explain CODE");
-  int32_t code = 0;
-  if (!ParseCode(args[0], &code)) {
+  int64_t code = 0;
+  if (!ParseWholeNumber(args[0], INT32_MIN, INT32_MAX, false, &code)) {
     return Fail("status code must be a 32-bit decimal integer, not '" + args[0] + "'");
   }
   char text[120] = {};
-  ErrorMessage_Velmo(code, text);
+  ErrorMessage_Velmo(static_cast<int32_t>(code), text);
   std::printf("%s\n", text);
   return 0;
 }

@@ -16,25 +16,11 @@ namespace velmo::tool {
 
 namespace {
 
-// A number in decimal or with 0x in hex, within 32 bits.
-bool ParseNumber(const std::string& text, int32_t* value) {
-  if (text.empty()) return false;
-  errno = 0;
-  char* end = nullptr;
-  const long long number = std::strtoll(text.c_str(), &end, NumberBase(text));
-  if (errno != 0 || *end != '\0') return false;
-  if (number < std::numeric_limits<int32_t>::min() || number > std::numeric_limits<int32_t>::max()) {
-    return false;
-  }
-  *value = static_cast<int32_t>(number);
-  return true;
-}
-
 // Parses args[first..] into values; on failure prints why.
 bool ParseNumbers(const Args& args, size_t first, const char* const* names, size_t count,
                   int32_t* values) {
   for (size_t i = 0; i < count; ++i) {
-    if (!ParseNumber(args[first + i], &values[i])) {
+    if (!ParseInt32(args[first + i], &values[i])) {
       Fail(std::string(names[i]) + " must be a number, not '" + args[first + i] + "'");
       return false;
     }

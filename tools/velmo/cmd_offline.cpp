@@ -20,27 +20,9 @@ namespace velmo::tool {
 
 namespace {
 
-std::optional<long> ParseLong(const std::string& text) {
-  if (text.empty()) return std::nullopt;
-  char* end = nullptr;
-  errno = 0;
-  long v = std::strtol(text.c_str(), &end, NumberBase(text));
-  if (errno != 0 || *end != '\0') return std::nullopt;
-  return v;
-}
-
-std::optional<double> ParseDouble(const std::string& text) {
-  if (text.empty()) return std::nullopt;
-  char* end = nullptr;
-  errno = 0;
-  double v = std::strtod(text.c_str(), &end);
-  if (errno != 0 || *end != '\0') return std::nullopt;
-  return v;
-}
-
 // A model given as its code or by the start of its designation ("RM-60").
 std::optional<int32_t> ParseModel(const std::string& text) {
-  if (auto n = ParseLong(text)) return static_cast<int32_t>(*n);
+  if (int32_t n = 0; ParseInt32(text, &n)) return n;
   for (int32_t index = 0;; ++index) {
     char display[64] = {};
     if (!GetIdxStr_Velmo("Model", index, display)) break;
@@ -55,7 +37,7 @@ std::optional<int32_t> ParseModel(const std::string& text) {
 std::optional<int32_t> ParseDriveType(const std::string& text) {
   if (text == "ANL" || text == "analog") return 1;
   if (text == "FBN" || text == "fieldbus") return 2;
-  if (auto n = ParseLong(text)) return static_cast<int32_t>(*n);
+  if (int32_t n = 0; ParseInt32(text, &n)) return n;
   return std::nullopt;
 }
 
@@ -73,12 +55,12 @@ bool PrepareNode(const Options& o) {
       return false;
     }
     if (!o.logic.empty()) {
-      auto logic = ParseLong(o.logic);
-      if (!logic || *logic < 0 || *logic > 15) {
+      int32_t logic = 0;
+      if (!ParseInt32(o.logic, &logic) || logic < 0 || logic > 15) {
         Fail("--logic needs a logic version, not '" + o.logic + "'");
         return false;
       }
-      Lib().nodes.At(o.node)->logicVersion = static_cast<int32_t>(*logic);
+      Lib().nodes.At(o.node)->logicVersion = logic;
     }
   } else if (!o.logic.empty()) {
     Fail("--logic is for the offline nodes 1 to 6; node 0 takes the drive's");
@@ -179,7 +161,7 @@ std::optional<double> ParseValue(const std::string& name, const std::string& tex
   if (enumerated) {
     if (auto v = ChoiceOf(name, text)) return v;
   }
-  if (auto v = ParseDouble(text)) return v;
+  if (auto v = ParseReal(text)) return v;
   return ChoiceOf(name, text);
 }
 

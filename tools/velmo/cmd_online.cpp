@@ -21,15 +21,6 @@ namespace {
 
 constexpr int32_t kDriveNode = 0;
 
-std::optional<double> ParseNumber(const std::string& text) {
-  if (text.empty()) return std::nullopt;
-  char* end = nullptr;
-  errno = 0;
-  const double v = std::strtod(text.c_str(), &end);
-  if (errno != 0 || *end != '\0' || !std::isfinite(v)) return std::nullopt;
-  return v;
-}
-
 std::string Number(double v) {
   char text[64];
   std::snprintf(text, sizeof text, "%.10g", v);
@@ -67,7 +58,7 @@ std::string Describe(const std::string& name, double value) {
 // A value given as a number, or as a display or file text of the variable's
 // enumeration for the drive on the link.
 std::optional<double> ParseValue(const std::string& name, const std::string& text) {
-  if (auto v = ParseNumber(text)) return v;
+  if (auto v = ParseReal(text)) return v;
   for (int32_t index = 0;; ++index) {
     char display[240] = {};
     if (!GetIdxStr_Velmo(name.c_str(), index, display)) break;

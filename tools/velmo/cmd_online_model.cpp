@@ -111,19 +111,6 @@ class TracedLink {
   std::shared_ptr<std::vector<TracedExchange>> log_ = std::make_shared<std::vector<TracedExchange>>();
 };
 
-bool ParseInt32(const std::string& text, int32_t* value) {
-  if (text.empty()) return false;
-  errno = 0;
-  char* end = nullptr;
-  const long long number = std::strtoll(text.c_str(), &end, NumberBase(text));
-  if (errno != 0 || *end != '\0') return false;
-  if (number < std::numeric_limits<int32_t>::min() || number > std::numeric_limits<int32_t>::max()) {
-    return false;
-  }
-  *value = static_cast<int32_t>(number);
-  return true;
-}
-
 const char* ModeText(int32_t mode, bool gui) {
   switch (mode) {
     case 0: return "torque";

@@ -1,4 +1,5 @@
 #include "tools/velmo/connection.h"
+#include "tools/velmo/typed_input.h"
 
 #include <cstdlib>
 #include <string>
@@ -37,17 +38,15 @@ std::string PortHint(int32_t port) {
 #endif
 }
 
+// --sim-arg values: --model=N --logic=N --firmware=TEXT --edition=analog|fieldbus
+// --serial=TEXT configure the drive; --wire-timing and --trace the line.
 bool ParseInt(const std::string& text, int* value) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  const long number = std::strtol(text.c_str(), &end, 10);
-  if (*end != '\0' || number < -100000 || number > 100000) return false;
+  int64_t number = 0;
+  if (!ParseWholeNumber(text, -100000, 100000, false, &number)) return false;
   *value = static_cast<int>(number);
   return true;
 }
 
-// --sim-arg values: --model=N --logic=N --firmware=TEXT --edition=analog|fieldbus
-// --serial=TEXT configure the drive; --wire-timing and --trace the line.
 bool ParseSimArgs(const std::vector<std::string>& args, sim::DriveConfig* config,
                   sim::PtyServer::Options* line, std::string* why) {
   for (const std::string& arg : args) {

@@ -1,4 +1,5 @@
 #include "tools/velmo/fieldbus_option.h"
+#include "tools/velmo/typed_input.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -23,11 +24,8 @@ constexpr int kLinkFieldbus = 2;
 constexpr size_t kMaxAddressLength = 15;  // what the adaptor's address area holds
 
 bool ParseInt(const std::string& text, long low, long high, int* value) {
-  if (text.empty()) return false;
-  errno = 0;
-  char* end = nullptr;
-  const long number = std::strtol(text.c_str(), &end, 10);
-  if (errno != 0 || *end != '\0' || number < low || number > high) return false;
+  int64_t number = 0;
+  if (!ParseWholeNumber(text, low, high, false, &number)) return false;
   *value = static_cast<int>(number);
   return true;
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tools/velmo/commands.h"
+#include "tools/velmo/typed_input.h"
 #include "tools/velmo/fieldbus_option.h"
 #include "velmo.h"
 
@@ -69,15 +70,12 @@ bool TakeValue(int argc, char** argv, int* i, std::string* value) {
 // A decimal number within int: "010" is ten, not an octal eight, and a number
 // too large for int is refused rather than wrapped onto another port or node.
 bool ParseDecimal(const std::string& text, int* number) {
-  if (text.empty()) return false;
-  errno = 0;
-  char* end = nullptr;
-  const long long v = std::strtoll(text.c_str(), &end, 10);
-  if (errno != 0 || *end != '\0' || v < std::numeric_limits<int>::min() ||
-      v > std::numeric_limits<int>::max()) {
+  int64_t value = 0;
+  if (!ParseWholeNumber(text, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(),
+                        false, &value)) {
     return false;
   }
-  *number = static_cast<int>(v);
+  *number = static_cast<int>(value);
   return true;
 }
 
