@@ -308,8 +308,11 @@ TEST_F(SerialPortTest, ReplyWaitRule) {
     EXPECT_LT(at[1] - at[0], 40u) << "no sleep between the first attempts";
     size_t late = 0;
     for (uint64_t t : at) late += (t - at.front() >= 12) ? 1 : 0;
-    for (size_t i = 1; i < at.size(); ++i) {
-      if (at[i - 1] - at.front() >= 12) {
+    // The sleep after an attempt depends on the time measured before it, that
+    // is after the attempt before: once that one stood 10 ms or more past the
+    // start, every following gap holds the 60 ms sleep.
+    for (size_t i = 2; i < at.size(); ++i) {
+      if (at[i - 2] - at.front() >= 10) {
         EXPECT_GE(at[i] - at[i - 1], 40u) << "attempt " << i << " came too soon";
       }
     }
