@@ -6,17 +6,21 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "commvelmo.h"
+#include "commvelmo/fieldbus/base_unit.h"
 #include "commvelmo/fieldbus/library_paths.h"
 #include "commvelmo/state.h"
 #include "platform/environment.h"
 #include "platform/module.h"
 #include "sim/drive.h"
 #include "sim/motionlib/motion_control.h"
+#include "velmo/library.h"
 
 namespace velmo::comm::testing {
 
@@ -102,6 +106,32 @@ class FieldbusTest : public ::testing::Test {
  protected:
   void SetUp() override { UseMotionFolders("", ""); }
   void TearDown() override { UseMotionFolders("", ""); }
+};
+
+// Velmo over a connected generation-4 fieldbus node: a fresh library state
+// and our motion library with its call log cleared.
+class Gen4VelmoTest : public FieldbusTest {
+ protected:
+  void SetUp() override {
+    FieldbusTest::SetUp();
+    velmo::ResetLibrary();
+    UseMotionFolders("", kGen4Dir);
+    library_.emplace(MotionLibrary::Gen4());
+    ASSERT_TRUE(library_->Loaded());
+    library_->Reset();
+    ASSERT_EQ(1, InitQuorix(1, 0, 0, nullptr, 0, nullptr, nullptr, nullptr));
+    ASSERT_TRUE(Comm().fieldbusAdaptor->Connected());
+    library_->ClearLog();
+  }
+  void TearDown() override {
+    library_.reset();
+    FieldbusTest::TearDown();
+    velmo::ResetLibrary();
+  }
+  MotionLibrary& Library() { return *library_; }
+
+ private:
+  std::optional<MotionLibrary> library_;
 };
 
 }  // namespace velmo::comm::testing

@@ -12,29 +12,7 @@
 namespace velmo::comm::testing {
 namespace {
 
-class FieldbusOnlineTest : public FieldbusTest {
- protected:
-  void SetUp() override {
-    FieldbusTest::SetUp();
-    velmo::ResetLibrary();
-    UseMotionFolders("", kGen4Dir);
-    library_.emplace(MotionLibrary::Gen4());
-    ASSERT_TRUE(library_->Loaded());
-    library_->Reset();
-    ASSERT_EQ(1, InitQuorix(1, 0, 0, nullptr, 0, nullptr, nullptr, nullptr));
-    ASSERT_TRUE(Comm().fieldbusAdaptor->Connected());
-    library_->ClearLog();
-  }
-  void TearDown() override {
-    library_.reset();
-    FieldbusTest::TearDown();
-    velmo::ResetLibrary();
-  }
-  MotionLibrary& Library() { return *library_; }
-
- private:
-  std::optional<MotionLibrary> library_;
-};
+using FieldbusOnlineTest = Gen4VelmoTest;
 
 TEST_F(FieldbusOnlineTest, SettingIsReadTwiceOverTheFieldbus) {
   Library().Drive().SetReg(21, 0x37);  // KVFF

@@ -19,28 +19,7 @@ const std::string kReadReg121 = "breloQxNodeCommand 0 0 0 0 0x79 0 -> 0x0";
 const std::string kFpgaFirst = "breloQxNodeCommand 8 0 3 0 0x10004 0 -> 0x0";
 const std::string kFpgaSecond = "breloQxNodeCommand 8 0 3 0 0x10038 0 -> 0x0";
 
-class RegisterMapFieldbusTest : public FieldbusTest {
- protected:
-  void SetUp() override {
-    FieldbusTest::SetUp();
-    velmo::ResetLibrary();
-    UseMotionFolders("", kGen4Dir);
-    library_.emplace(MotionLibrary::Gen4());
-    ASSERT_TRUE(library_->Loaded());
-    library_->Reset();
-    ASSERT_EQ(1, InitQuorix(1, 0, 0, nullptr, 0, nullptr, nullptr, nullptr));
-    library_->ClearLog();
-  }
-  void TearDown() override {
-    library_.reset();
-    FieldbusTest::TearDown();
-    velmo::ResetLibrary();
-  }
-  MotionLibrary& Library() { return *library_; }
-
- private:
-  std::optional<MotionLibrary> library_;
-};
+using RegisterMapFieldbusTest = Gen4VelmoTest;
 
 TEST_F(RegisterMapFieldbusTest, MitutoyoFlagReadAsksTheFpgaAfterEachReading) {
   struct Case {
