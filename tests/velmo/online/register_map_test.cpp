@@ -13,6 +13,7 @@
 #include "commvelmo/state.h"
 #include "sim/drive.h"
 #include "sim/inprocess_link.h"
+#include "tests/velmo/image_drive_fixture.h"
 #include "velmo/library.h"
 #include "velmo/online/register_map.h"
 
@@ -21,8 +22,6 @@ namespace {
 
 using Exchange = sim::InProcessLink::Exchange;
 using RegValues = std::vector<std::pair<int, uint8_t>>;
-
-constexpr int32_t kPort = 7;
 
 Exchange Rd(uint8_t reg, uint8_t value) { return {Exchange::Read, reg, value}; }
 Exchange Wr(uint8_t reg, uint8_t value) { return {Exchange::Write, reg, value}; }
@@ -70,31 +69,20 @@ std::string Describe(const std::vector<CellOp>& ops) {
   return text;
 }
 
-class RegisterMapTest : public ::testing::Test {
+// Each test, and each connection within one, starts from the library's state
+// right after loading.
+class RegisterMapTest : public velmo::testing::ImageDriveTest {
  protected:
-  void SetUp() override { Connect(sim::DriveConfig{}); }
-
-  void TearDown() override {
-    InitComPort(0, 19200);
-    sim::RemoveInProcessDrive();
-    comm::ResetCommState();
-    ResetLibrary();
+  void SetUp() override {
+    ImageDriveTest::SetUp();
+    Connect(sim::DriveConfig{});
   }
 
   void Connect(const sim::DriveConfig& config) {
-    if (drive_) {
-      InitComPort(0, 19200);
-      sim::RemoveInProcessDrive();
-    }
+    Disconnect();
     ResetLibrary();
     comm::ResetCommState();
-    drive_ = std::make_unique<sim::Drive>(config);
-    drive_->SetEepromDelayMs(0);
-    sim::UseInProcessDrive(*drive_, kPort);
-    ASSERT_EQ(InitComPort(kPort, 19200), 1);
-    link_ = sim::LastInProcessLink();
-    ASSERT_NE(link_, nullptr);
-    link_->ClearLog();
+    ImageDriveTest::Connect(config);
   }
 
   void ConnectLogic(int logic) {
@@ -105,14 +93,10 @@ class RegisterMapTest : public ::testing::Test {
 
   void SetRegs(const RegValues& regs) {
     for (const auto& [reg, value] : regs) drive().SetReg(reg, value);
-    link_->ClearLog();
+    link().ClearLog();
   }
 
-  sim::Drive& drive() { return *drive_; }
-  const std::vector<Exchange>& Log() { return link_->Log(); }
-
-  std::unique_ptr<sim::Drive> drive_;
-  sim::InProcessLink* link_ = nullptr;
+  const std::vector<Exchange>& Log() { return link().Log(); }
 };
 
 // --- the map itself ---
@@ -168,7 +152,7 @@ TEST_F(RegisterMapTest, RawLimitsByControlMode) {
   ASSERT_TRUE(GetRawLimits("VBusUV", 1, &lower, &upper, &slot0));
   EXPECT_EQ(slot0, 5);
   EXPECT_FALSE(GetRawLimits("CmdGain", 0, &lower, &upper, &slot0));
-  EXPECT_TRUE(link_->Log().empty());  // no layout refresh, no traffic
+  EXPECT_TRUE(link().Log().empty());  // no layout refresh, no traffic
 }
 
 // --- live reads ---
@@ -213,7 +197,7 @@ TEST_F(RegisterMapTest, ReadLiveDecodesAndReadsSettingsTwice) {
   for (const ReadCase& c : cases) {
     SCOPED_TRACE(c.name);
     for (const auto& [reg, value] : c.regs) drive().Pin(reg, value);
-    link_->ClearLog();
+    link().ClearLog();
     int32_t raw = 12345;
     ASSERT_EQ(ReadLiveRaw(c.name, &raw), 1);
     EXPECT_EQ(raw, c.raw);
@@ -354,7 +338,7 @@ TEST_F(RegisterMapTest, WriteCheckedTestsTheLimitsFirst) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.raw));
-    link_->ClearLog();
+    link().ClearLog();
     EXPECT_EQ(WriteLiveChecked(c.name, c.raw, c.mode), c.status);
     bool wrote = false;
     for (const Exchange& e : Log()) wrote = wrote || e.kind == Exchange::Write;
@@ -472,7 +456,7 @@ TEST_F(RegisterMapTest, WriteNVEncodesIntoTaggedCells) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     for (const auto& [cell, data, tag] : c.before) drive().SetCell(cell, data, tag);
-    link_->ClearLog();
+    link().ClearLog();
     ASSERT_EQ(WriteNVRaw(c.name, c.raw), 1);
     EXPECT_EQ(CellOps(Log()), c.ops) << Describe(CellOps(Log()));
     for (const CellOp& op : c.ops) {
@@ -494,7 +478,7 @@ TEST_F(RegisterMapTest, EepromReadsAndWritesThatDisagree) {
   drive().ClearFaults();
 
   drive().Pin(26, 0x00);
-  link_->ClearLog();
+  link().ClearLog();
   EXPECT_EQ(WriteNVRaw("KVP", 0x21), 10);
   const std::vector<CellOp> ops = {{'r', 23, -1, -1}, {'w', 23, 16, 0x12}, {'r', 23, -1, -1},
                                    {'r', 23, -1, -1}, {'w', 23, 16, 0x12}, {'r', 23, -1, -1}};
@@ -512,7 +496,7 @@ TEST_F(RegisterMapTest, WriteNVPassesAnUnconfirmedWriteThrough) {
 TEST_F(RegisterMapTest, BiQuadLiveReadSelectsLowThenHighByte) {
   drive().SetCoefficient(10, 0x34);
   drive().SetCoefficient(11, 0x12);
-  link_->ClearLog();
+  link().ClearLog();
   int32_t raw = 0;
   ASSERT_EQ(ReadLiveRaw("BQ1K1", &raw), 1);
   EXPECT_EQ(raw, 0x1234);
@@ -539,7 +523,7 @@ TEST_F(RegisterMapTest, BiQuadLiveWriteSendsTheWholeSet) {
 
   // A value the coefficient memory cannot hold is refused before anything is sent.
   for (const int32_t bad : {65536, -1}) {
-    link_->ClearLog();
+    link().ClearLog();
     EXPECT_EQ(WriteLiveRaw("BQ0K1", bad), 23) << bad;
     EXPECT_TRUE(Log().empty()) << Describe(Log());
   }
@@ -680,7 +664,7 @@ TEST_F(RegisterMapTest, MotorMemoryReads) {
   EXPECT_TRUE(Log().empty());
 
   drive().SetMotorByte(300, 0x5A);
-  link_->ClearLog();
+  link().ClearLog();
   ASSERT_EQ(ReadMotorByte(300, &byte), 1);
   EXPECT_EQ(byte, 0x5A);
   EXPECT_EQ(Log(), (std::vector<Exchange>{Wr(43, 1), Wr(42, 44), Rd(44, 0x5A)}))
