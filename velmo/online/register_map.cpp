@@ -317,28 +317,36 @@ bool GetRawLimits(std::string_view name, int32_t controlMode, int32_t* lower, in
   return true;
 }
 
-void SetILmtPlusLayout(int32_t logicVersion) {
-  RegEntry* e = FindRegEntry("ILmtPlus");
+namespace {
+
+// The two register layouts of each current limit: logic version 3 and above
+// keep a percentage in a register of its own, older drives a two-bit code in
+// register 13.
+struct CurrentLimitLayout {
+  int32_t reg, cell, highBit, bitWidth, convCode, lower, upper;
+};
+//                                            reg cell high width code lower upper
+constexpr CurrentLimitLayout kILmtPlusNew  = {85, 45,  7,   8,    44,  0,    151};
+constexpr CurrentLimitLayout kILmtPlusOld  = {13, 12,  3,   2,    1,   0,    3};
+constexpr CurrentLimitLayout kILmtMinusNew = {84, 44,  7,   8,    43,  256,  105};
+constexpr CurrentLimitLayout kILmtMinusOld = {13, 12,  1,   2,    1,   0,    3};
+
+void ApplyLayout(std::string_view name, const CurrentLimitLayout& l) {
+  RegEntry* e = FindRegEntry(name);
   if (e == nullptr) return;
-  if (logicVersion >= 3) {
-    e->reg = 85, e->cell = 45, e->highBit = 7, e->bitWidth = 8, e->convCode = 44;
-    e->minOther = e->minTorque = 0, e->maxOther = e->maxTorque = 151;
-  } else {
-    e->reg = 13, e->cell = 12, e->highBit = 3, e->bitWidth = 2, e->convCode = 1;
-    e->minOther = e->minTorque = 0, e->maxOther = e->maxTorque = 3;
-  }
+  e->reg = l.reg, e->cell = l.cell, e->highBit = l.highBit, e->bitWidth = l.bitWidth;
+  e->convCode = l.convCode;
+  e->minOther = e->minTorque = l.lower, e->maxOther = e->maxTorque = l.upper;
+}
+
+}  // namespace
+
+void SetILmtPlusLayout(int32_t logicVersion) {
+  ApplyLayout("ILmtPlus", logicVersion >= 3 ? kILmtPlusNew : kILmtPlusOld);
 }
 
 void SetILmtMinusLayout(int32_t logicVersion) {
-  RegEntry* e = FindRegEntry("ILmtMinus");
-  if (e == nullptr) return;
-  if (logicVersion >= 3) {
-    e->reg = 84, e->cell = 44, e->highBit = 7, e->bitWidth = 8, e->convCode = 43;
-    e->minOther = e->minTorque = 256, e->maxOther = e->maxTorque = 105;
-  } else {
-    e->reg = 13, e->cell = 12, e->highBit = 1, e->bitWidth = 2, e->convCode = 1;
-    e->minOther = e->minTorque = 0, e->maxOther = e->maxTorque = 3;
-  }
+  ApplyLayout("ILmtMinus", logicVersion >= 3 ? kILmtMinusNew : kILmtMinusOld);
 }
 
 void SetCurrentLimitLayouts(int32_t logicVersion) {
