@@ -14,6 +14,10 @@ std::unique_ptr<Library> g_library = std::make_unique<Library>();
 
 Library& Lib() { return *g_library; }
 
+namespace catalogue {
+Catalogue& Cat() { return Lib().catalogue; }
+}  // namespace catalogue
+
 void ResetLibrary() { g_library = std::make_unique<Library>(); }
 
 }  // namespace velmo

@@ -15,7 +15,7 @@ using velmo::catalogue::Flag;
 uint8_t QueryFlag(const char* name, uint8_t* value, Flag flag) {
   if (name == nullptr || value == nullptr) return 0;
   try {
-    const Descriptor* d = velmo::Lib().catalogue.FindVar(name);
+    const Descriptor* d = velmo::catalogue::Cat().FindVar(name);
     if (d == nullptr) return 0;
     *value = d->Has(flag) ? 1 : 0;
     return 1;
@@ -32,7 +32,7 @@ void CopyName(const char* from, char* to) { std::memcpy(to, from, std::strlen(fr
 
 VELMO_API int32_t GetVarNum_Velmo(void) {
   try {
-    return velmo::Lib().catalogue.VariableCount();
+    return velmo::catalogue::Cat().VariableCount();
   } catch (...) {
     return 0;
   }
@@ -41,7 +41,7 @@ VELMO_API int32_t GetVarNum_Velmo(void) {
 VELMO_API uint8_t GetVarName_Velmo(int32_t number, char* name) {
   if (name == nullptr) return 0;
   try {
-    const Descriptor* d = velmo::Lib().catalogue.ByNumber(number);
+    const Descriptor* d = velmo::catalogue::Cat().ByNumber(number);
     if (d == nullptr) return 0;
     CopyName(d->name, name);
     return 1;
@@ -53,7 +53,7 @@ VELMO_API uint8_t GetVarName_Velmo(int32_t number, char* name) {
 VELMO_API uint8_t GetStdVarName_Velmo(const char* name, char* stdName) {
   if (name == nullptr || stdName == nullptr) return 0;
   try {
-    const Descriptor* d = velmo::Lib().catalogue.FindVar(name);
+    const Descriptor* d = velmo::catalogue::Cat().FindVar(name);
     if (d == nullptr || !d->Has(Flag::standard)) return 0;
     CopyName(d->name, stdName);
     return 1;

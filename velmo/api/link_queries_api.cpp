@@ -47,7 +47,7 @@ VELMO_API uint8_t UserNVPara_Velmo(const char* name, uint8_t* value) {
   *value = 0;
   if (name == nullptr) return 0;
   try {
-    const Descriptor* d = velmo::Lib().catalogue.FindVar(name);
+    const Descriptor* d = velmo::catalogue::Cat().FindVar(name);
     if (d == nullptr) return 0;
     bool supported = false;
     // The drive is asked only about a variable that could be a user NV parameter.
@@ -63,7 +63,7 @@ VELMO_API uint8_t UserNVPara_Velmo(const char* name, uint8_t* value) {
 VELMO_API uint8_t MfgNVPara_Velmo(const char* name, uint8_t* value) {
   if (name == nullptr || value == nullptr) return 0;
   try {
-    const Descriptor* d = velmo::Lib().catalogue.FindVar(name);
+    const Descriptor* d = velmo::catalogue::Cat().FindVar(name);
     if (d == nullptr) return 0;
     // The drive is asked whatever the flags say: without its logic version
     // there is no answer, and the byte is left as it was.

@@ -6,7 +6,7 @@
 VELMO_API void ErrorMessage_Velmo(int32_t code, char* text) {
   if (text == nullptr) return;
   try {
-    velmo::status::ComposeMessage(code, velmo::Lib().catalogue, text);
+    velmo::status::ComposeMessage(code, velmo::catalogue::Cat(), text);
   } catch (...) {
     // Composition does not allocate; nothing to recover.
   }

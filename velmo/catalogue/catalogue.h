@@ -85,4 +85,7 @@ class Catalogue {
   std::unordered_map<std::string, const Descriptor*> index_;
 };
 
+// The library's catalogue (one per process, see velmo/library.cpp).
+Catalogue& Cat();
+
 }  // namespace velmo::catalogue

@@ -15,7 +15,7 @@ constexpr int32_t kPwmInput = 1;  // CmdSrc: the command arrives as a PWM signal
 }  // namespace
 
 FlagAnswer ReadOnlyOf(std::string_view name) {
-  Catalogue& cat = Lib().catalogue;
+  Catalogue& cat = catalogue::Cat();
   if (cat.FindVar(name) == nullptr) return {};
   if (name == "Command") {
     const int32_t link = GetCommType();
@@ -26,7 +26,7 @@ FlagAnswer ReadOnlyOf(std::string_view name) {
 }
 
 FlagAnswer ForUserOf(std::string_view name) {
-  const Descriptor* d = Lib().catalogue.FindVar(name);
+  const Descriptor* d = catalogue::Cat().FindVar(name);
   if (d == nullptr) return {};
   const int32_t link = GetCommType();
   bool visible = false;
@@ -37,7 +37,7 @@ FlagAnswer ForUserOf(std::string_view name) {
 }
 
 bool SupportedByLogic(std::string_view name, bool* supported) {
-  const Descriptor* d = Lib().catalogue.FindVar(name);
+  const Descriptor* d = catalogue::Cat().FindVar(name);
   if (d == nullptr) return false;
   int32_t logic = 0;
   if (online::ReadLiveRaw("LogicVer", &logic) != 1) return false;
@@ -46,7 +46,7 @@ bool SupportedByLogic(std::string_view name, bool* supported) {
 }
 
 const char* UnitFor(std::string_view name, int32_t node) {
-  const Descriptor* d = Lib().catalogue.FindVar(name);
+  const Descriptor* d = catalogue::Cat().FindVar(name);
   if (d == nullptr) return nullptr;
   int32_t controlMode = 0;
   int32_t cmdSrc = 0;

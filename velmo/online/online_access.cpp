@@ -49,7 +49,7 @@ void CurrentLimitsForRead(std::string_view name) {
   if (!plus && name != "ILmtMinus") return;
   int32_t lv = 0;
   if (ReadLiveRaw("LogicVer", &lv) != kSuccess) return;
-  Lib().catalogue.SetDatatype(name, lv < 3 ? 1 : (plus ? 44 : 43));
+  catalogue::Cat().SetDatatype(name, lv < 3 ? 1 : (plus ? 44 : 43));
   if (plus) {
     SetILmtPlusLayout(lv);
   } else {
@@ -66,7 +66,7 @@ void CurrentLimitsForWrite(std::string_view name) {
   // well, so that a drive of logic version 2 seen earlier cannot leave its
   // 2-bit encoding and limits behind.
   const int32_t version = static_cast<int32_t>(lv);
-  Lib().catalogue.SetDatatype(name, version < 3 ? 1 : (plus ? 44 : 43));
+  catalogue::Cat().SetDatatype(name, version < 3 ? 1 : (plus ? 44 : 43));
   if (version < 3) return;
   if (plus) {
     SetILmtPlusLayout(version);
@@ -155,7 +155,7 @@ int32_t ExtendedFaultCode(int32_t high, int32_t low) {
 
 int32_t ReadVariableOnline(std::string_view name, double* value) {
   CurrentLimitsForRead(name);
-  const catalogue::Descriptor* d = Lib().catalogue.FindVar(name);
+  const catalogue::Descriptor* d = catalogue::Cat().FindVar(name);
   if (d == nullptr) return kInvalidParameter;
   const int32_t dt = d->datatype;
   const int32_t c = ControlMode();
@@ -231,7 +231,7 @@ int32_t ReadVariableOnline(std::string_view name, double* value) {
 
 int32_t WriteVariableOnline(std::string_view name, double value) {
   CurrentLimitsForWrite(name);
-  const catalogue::Descriptor* d = Lib().catalogue.FindVar(name);
+  const catalogue::Descriptor* d = catalogue::Cat().FindVar(name);
   if (d == nullptr) return kInvalidParameter;
   const int32_t dt = d->datatype;
   const int32_t c = ControlMode();

@@ -138,7 +138,7 @@ int32_t ConvertRawProps(int32_t datatype, const Context& ctx, int32_t node, cons
 
 // The current-limit properties of node 0, from the drive's logic version.
 int32_t CurrentLimitPropsOnline(std::string_view name, ImageProps* props) {
-  catalogue::Catalogue& cat = Lib().catalogue;
+  catalogue::Catalogue& cat = catalogue::Cat();
   const int32_t logic = LogicVersionOf(0);
   if (name == "ILmtPlus") {
     online::SetILmtPlusLayout(logic);
@@ -222,7 +222,7 @@ int32_t LogicVersionOf(int32_t node) {
 }
 
 int32_t GetImageValue(std::string_view name, double* value) {
-  catalogue::Catalogue& cat = Lib().catalogue;
+  catalogue::Catalogue& cat = catalogue::Cat();
   const int32_t node = Nodes().currentNode;
   const NodeRecord& r = *Nodes().At(node);
   if (IsCurrentLimit(name)) cat.SetDatatype(name, CurrentLimitType(name, LogicVersionOf(node)));
@@ -281,7 +281,7 @@ int32_t GetImageValue(std::string_view name, double* value) {
 
 int32_t PutImageValue(std::string_view name, double value) {
   if (name == "OpMode") return SetImageOpMode(TruncToInt(value));
-  const Descriptor* d = Lib().catalogue.FindVar(name);
+  const Descriptor* d = catalogue::Cat().FindVar(name);
   if (d == nullptr) return st::kInvalidParameter;
   const int32_t node = Nodes().currentNode;
   NodeRecord& r = *Nodes().At(node);
@@ -338,7 +338,7 @@ int32_t PutImageValue(std::string_view name, double value) {
 }
 
 int32_t GetImageProps(std::string_view name, ImageProps* props, const char** unit) {
-  catalogue::Catalogue& cat = Lib().catalogue;
+  catalogue::Catalogue& cat = catalogue::Cat();
   const int32_t node = Nodes().currentNode;
   const NodeRecord& r = *Nodes().At(node);
   ImageProps p;
@@ -506,7 +506,7 @@ int32_t ConvertForLogic(std::string_view name, int32_t node, int32_t nodeVersion
   int32_t c = DeriveImageMode(node, &mode);
   if (c != st::kSuccess) return kNodeStateFailure + c;
   const Context ctx{mode, r->model};
-  catalogue::Catalogue& cat = Lib().catalogue;
+  catalogue::Catalogue& cat = catalogue::Cat();
   const Descriptor* d = cat.FindVar(name);
   if (d == nullptr) return st::kInvalidParameter;
   if (IsLogicReencoded(name, d->datatype)) return Reencode(name, d->datatype, node, ctx, driveVersion);
@@ -538,7 +538,7 @@ int32_t RestoreAfterLogic(std::string_view name, int32_t node, int32_t nodeVersi
   NodeRecord* r = Nodes().At(node);
   if (r == nullptr) return kNodeStateFailure + st::kOutOfRange;
   const Context ctx = ImageContext(*r);
-  const Descriptor* d = Lib().catalogue.FindVar(name);
+  const Descriptor* d = catalogue::Cat().FindVar(name);
   if (d == nullptr) return st::kInvalidParameter;
   if (IsLogicReencoded(name, d->datatype)) return Reencode(name, d->datatype, node, ctx, nodeVersion);
   if (!IsCurrentLimit(name) || node == 0) return st::kSuccess;

@@ -102,7 +102,7 @@ class CatalogueTest : public ::testing::Test {
  protected:
   void SetUp() override { ResetLibrary(); }
   void TearDown() override { ResetLibrary(); }
-  static const Catalogue& cat() { return Lib().catalogue; }
+  static const Catalogue& cat() { return catalogue::Cat(); }
   static const Descriptor& Var(const std::string& name) {
     const Descriptor* d = cat().FindVar(name);
     EXPECT_NE(d, nullptr) << name;
@@ -451,7 +451,7 @@ TEST_F(CatalogueTest, UpperKeyConvertsAsciiLettersOnly) {
 }
 
 TEST_F(CatalogueTest, RewritesChangeOnlyTheLibraryCopy) {
-  Catalogue& c = Lib().catalogue;
+  Catalogue& c = catalogue::Cat();
   EXPECT_EQ(c.DataTypeOf("ILmtMinus"), 43);
   EXPECT_EQ(c.DataTypeOf("ILmtPlus"), 44);
   EXPECT_FALSE(Var("Command").Has(Flag::readOnly));
@@ -487,7 +487,7 @@ TEST_F(CatalogueTest, RewritesChangeOnlyTheLibraryCopy) {
 
   EXPECT_TRUE(c.SetDatatype("ILmtPlus", 1));
   ResetLibrary();
-  EXPECT_EQ(Lib().catalogue.DataTypeOf("ILmtPlus"), 44);
+  EXPECT_EQ(catalogue::Cat().DataTypeOf("ILmtPlus"), 44);
 }
 
 std::vector<std::string> Names(const Selection& s) {

@@ -232,11 +232,11 @@ TEST_F(VersionSupportTest, FilterByVersion) {
     EXPECT_FALSE(f.Keep("NoSuchVar"));
   }
   // The filter serves the catalogue's user parameter selection.
-  auto all = velmo::Lib().catalogue.UserNvParams();
-  auto kept = velmo::Lib().catalogue.UserNvParams(FilterByVersion(0).AsDescriptorFilter());
+  auto all = velmo::catalogue::Cat().UserNvParams();
+  auto kept = velmo::catalogue::Cat().UserNvParams(FilterByVersion(0).AsDescriptorFilter());
   EXPECT_LT(kept.size(), all.size());
   for (const auto* d : kept) EXPECT_TRUE(FilterByVersion(0).Keep(d->name)) << d->name;
-  EXPECT_EQ(velmo::Lib().catalogue.UserNvParams(FilterByVersion(3).AsDescriptorFilter()).size(),
+  EXPECT_EQ(velmo::catalogue::Cat().UserNvParams(FilterByVersion(3).AsDescriptorFilter()).size(),
             all.size());
 }
 

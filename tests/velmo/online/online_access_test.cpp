@@ -314,20 +314,20 @@ TEST_F(OnlineAccessTest, CurrentLimitsFollowTheDrivesLogicVersion) {
   ConnectWith(28, 2);
   drive().SetReg(13, 0x08);  // ILmtPlus code 2 in bits 3-2
   EXPECT_EQ(Get("ILmtPlus"), 2);
-  EXPECT_EQ(Lib().catalogue.FindVar("ILmtPlus")->datatype, 1);
+  EXPECT_EQ(catalogue::Cat().FindVar("ILmtPlus")->datatype, 1);
   ASSERT_EQ(PutVariableOnline_Velmo("ILmtMinus", 3), 1);
   EXPECT_EQ(drive().Reg(13) & 0x03, 3);
-  EXPECT_EQ(Lib().catalogue.FindVar("ILmtMinus")->datatype, 1);
+  EXPECT_EQ(catalogue::Cat().FindVar("ILmtMinus")->datatype, 1);
 
   // A drive of logic version 3 after it: percentages again, also for a write
   // that comes before any read.
   ConnectWith(28, 3);
   ASSERT_EQ(PutVariableOnline_Velmo("ILmtMinus", 50.0), 1);
   EXPECT_EQ(drive().Reg(84), 181);
-  EXPECT_EQ(Lib().catalogue.FindVar("ILmtMinus")->datatype, 43);
+  EXPECT_EQ(catalogue::Cat().FindVar("ILmtMinus")->datatype, 43);
   drive().SetReg(85, 151);
   EXPECT_EQ(Get("ILmtPlus"), 100.0);
-  EXPECT_EQ(Lib().catalogue.FindVar("ILmtPlus")->datatype, 44);
+  EXPECT_EQ(catalogue::Cat().FindVar("ILmtPlus")->datatype, 44);
   link().ClearLog();
   // Codes wider than the byte are refused rather than wrapped: 170 % would
   // become code 0 (0 %), -169.5 % code 256, which the byte cannot hold.

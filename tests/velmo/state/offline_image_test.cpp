@@ -261,7 +261,7 @@ TEST_F(OfflineImageTest, FixedProperties) {
     EXPECT_EQ(p.minimum, c.minimum);
     EXPECT_EQ(p.maximum, c.maximum);
     EXPECT_EQ(p.defaultValue, c.defaultValue);
-    EXPECT_EQ(p.unit, Lib().catalogue.FindVar(c.name)->units[1]);  // torque, not PWM input
+    EXPECT_EQ(p.unit, velmo::catalogue::Cat().FindVar(c.name)->units[1]);  // torque, not PWM input
   }
   EXPECT_EQ(GetProps("NoSuchVar").status, 8);
   EXPECT_EQ(GetProps("NoSuchVar").unit, "untouched");
@@ -353,7 +353,7 @@ TEST_F(OfflineImageTest, CurrentLimitsOfOfflineNodesFollowTheirLogicVersion) {
   EXPECT_EQ(p.minimum, 0);
   EXPECT_EQ(p.maximum, 100);
   EXPECT_EQ(p.defaultValue, 100);
-  EXPECT_EQ(Lib().catalogue.FindVar("ILmtMinus")->datatype, 43);
+  EXPECT_EQ(velmo::catalogue::Cat().FindVar("ILmtMinus")->datatype, 43);
   ASSERT_EQ(PutVariable_Velmo("ILmtMinus", 50), 1);
   EXPECT_EQ(Get("ILmtMinus"), 50);
   // A put uses the data type as the last rewrite left it: node 2's enumerated
@@ -367,7 +367,7 @@ TEST_F(OfflineImageTest, CurrentLimitsOfOfflineNodesFollowTheirLogicVersion) {
   // GetVariable rewrites the data type for the current node.
   ASSERT_EQ(SetNode_Velmo(2), 1);
   EXPECT_EQ(Get("ILmtPlus"), 2);
-  EXPECT_EQ(Lib().catalogue.FindVar("ILmtPlus")->datatype, 1);
+  EXPECT_EQ(velmo::catalogue::Cat().FindVar("ILmtPlus")->datatype, 1);
 }
 
 TEST_F(OfflineImageTest, CurrentLimitsOfNode0FollowTheDrive) {

@@ -82,7 +82,7 @@ bool MantExpResolves(int32_t datatype, int32_t lv, const DriveModelInfo& m, int3
 TEST(ScalingRoundTrip, EveryRegisterOfTheCatalogue) {
   ResetLibrary();
   for (const online::RegEntry& e : online::Map().Entries()) {
-    const catalogue::Descriptor* d = Lib().catalogue.FindVar(e.name);
+    const catalogue::Descriptor* d = catalogue::Cat().FindVar(e.name);
     if (d == nullptr) continue;
     const int32_t datatype = d->datatype;
     int32_t probe = 0;
