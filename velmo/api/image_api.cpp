@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "velmo.h"
-#include "velmo/state/offline_image.h"
+#include "velmo/image/offline_image.h"
 #include "velmo/status/status_codes.h"
 
 namespace {

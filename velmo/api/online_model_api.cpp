@@ -1,7 +1,7 @@
 // Model and operating mode of the drive on the link.
 #include "velmo.h"
 #include "velmo/api/guard.h"
-#include "velmo/state/online_model.h"
+#include "velmo/image/online_model.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "velmo/library.h"
 #include "velmo/online/register_map.h"
 #include "velmo/state/node_state.h"
-#include "velmo/state/online_model.h"
+#include "velmo/image/online_model.h"
 #include "velmo/state/scaling.h"
 #include "velmo/status/status_codes.h"
 

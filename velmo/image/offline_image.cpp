@@ -1,4 +1,4 @@
-#include "velmo/state/offline_image.h"
+#include "velmo/image/offline_image.h"
 
 #include <algorithm>
 #include <cmath>

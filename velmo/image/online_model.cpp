@@ -1,4 +1,4 @@
-#include "velmo/state/online_model.h"
+#include "velmo/image/online_model.h"
 
 #include "velmo/online/register_map.h"
 
