@@ -11,7 +11,7 @@
 #include "velmo.h"
 #include "velmo/image_drive_fixture.h"
 #include "velmo/online/register_map.h"
-#include "velmo/state/offline_image.h"
+#include "velmo/image/offline_image.h"
 #include "velmo/state/scaling.h"
 
 namespace {
