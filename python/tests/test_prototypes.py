@@ -1,0 +1,56 @@
+import ctypes
+import importlib.util
+from pathlib import Path
+
+import velmo
+from velmo import lib
+from velmo._prototypes import PROTOTYPES
+
+ROOT = Path(__file__).resolve().parents[2]
+
+
+def _generator():
+    spec = importlib.util.spec_from_file_location("gen", ROOT / "python/tools/gen_prototypes.py")
+    gen = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(gen)
+    return gen
+
+
+def test_prototypes_match_the_headers():
+    gen = _generator()
+    for name, (header, macro) in gen.HEADERS.items():
+        declared = [(f, _ctype(gen.to_ctypes(r)), [_ctype(gen.to_ctypes(p)) for p in ps])
+                    for f, r, ps in gen.parse_header(header, macro)]
+        assert PROTOTYPES[name] == declared, f"{name}: run python/tools/gen_prototypes.py"
+
+
+def test_the_parser_reads_known_declarations():
+    gen = _generator()
+    rows = {f: (r, ps) for f, r, ps in gen.parse_header(*gen.HEADERS["Velmo"])}
+    assert rows["GetProp_Velmo"] == ("int32_t", ["const char*", "int32_t*", "double*",
+                                                  "double*", "double*", "char*"])
+    assert rows["GetVarNum_Velmo"] == ("int32_t", [])
+    assert rows["ErrorMessage_Velmo"] == ("void", ["int32_t", "char*"])
+    assert rows["SetNode_Velmo"] == ("int32_t", ["uint32_t"])
+
+
+def test_every_function_is_bound_with_its_prototype():
+    libs = lib.load()
+    for name, rows in PROTOTYPES.items():
+        for function, restype, argtypes in rows:
+            f = getattr(libs[name], function)
+            assert f.restype is restype and f.argtypes == argtypes, function
+            assert getattr(lib, function) is f
+
+
+def _ctype(expression: str):
+    """The ctypes type a generated expression such as "POINTER(c_int32)" names."""
+    return eval(expression, {"POINTER": ctypes.POINTER, "None": None, **vars(ctypes)})
+
+
+def test_flat_calls_through_the_prototypes():
+    buf = ctypes.create_string_buffer(24)
+    assert lib.GetVarNum_Velmo() == 159
+    assert lib.GetVarName_Velmo(1, buf) == 1 and buf.value == b"AFBDivisorSrc"
+    assert lib.GetStdVarName_Velmo(b"kvp", buf) == 1 and buf.value == b"KVP"
+    assert velmo.message(20505).startswith("Sending wrong data to FPGA")

@@ -1,0 +1,17 @@
+"""Python access to the Velmo drive parameter database.
+
+    from velmo import Drive, Node, VelmoError
+
+    with Drive.sim(model=28) as drive:
+        drive["KVP"] = 0.08
+        print(drive.text("OpMode"))
+
+:mod:`velmo.lib` holds the flat C functions one to one.
+"""
+from .drive import Drive, Node, sim_program
+from .errors import VelmoError, check, message
+from .params import Prop, variable_names
+
+__all__ = ["Drive", "Node", "Prop", "VelmoError", "check", "message", "sim_program",
+           "variable_names"]
+__version__ = "2.10.2.0"

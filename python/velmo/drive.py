@@ -1,0 +1,260 @@
+"""A drive on the link, and offline nodes."""
+from __future__ import annotations
+
+import ctypes
+import os
+import shutil
+import subprocess
+import sys
+import time
+from pathlib import Path
+from types import TracebackType
+from typing import Dict, List, Optional, Type, Union
+
+from . import lib
+from .errors import VelmoError, check
+from .params import Parameters, _b, _fs
+
+SERIAL = 1
+FIELDBUS = 2
+SIM_START_SECONDS = 10.0  # how long velmo-sim may take to print its device
+
+
+class Drive(Parameters):
+    """The drive on the open link: node 0, read and written live.
+
+    Open it with :meth:`open`, :meth:`fieldbus` or :meth:`sim`; each is a
+    context manager that closes the link when the block ends, also when it
+    raises::
+
+        with Drive.open(port=3) as drive:
+            drive["KVP"] = 0.08
+    """
+
+    _node = 0
+
+    def __init__(self) -> None:
+        self._open = False
+        self._sim: Optional[subprocess.Popen] = None
+        self._sim_env: Optional[str] = None
+
+    # --- connecting ---
+    @classmethod
+    def open(cls, port: int, baud: int = 19200) -> "Drive":
+        """Opens serial port ``port`` (1, 2, ...) at ``baud`` (19200 or 115200)."""
+        drive = cls()
+        drive._connect(lambda: lib.UsePort(port, baud, SERIAL, 0, 0, None))
+        return drive
+
+    @classmethod
+    def fieldbus(cls, node: int, controller: int = 0) -> "Drive":
+        """Connects fieldbus node ``node`` of ``controller`` through the motion library."""
+        drive = cls()
+        version = ctypes.c_int32(0)
+        drive._connect(lambda: lib.UsePort(0, 19200, FIELDBUS, node, controller,
+                                           ctypes.byref(version)))
+        return drive
+
+    @classmethod
+    def sim(cls, baud: int = 19200, **options: Union[str, int, bool]) -> "Drive":
+        """Starts a virtual drive (``velmo-sim``) and opens it.
+
+        Options become velmo-sim options: ``model=26`` gives ``--model=26``,
+        ``wire_timing=True`` gives ``--wire-timing``. The virtual drive stops
+        when the link is closed.
+        """
+        args = [str(sim_program())]
+        for key, value in options.items():
+            flag = "--" + key.replace("_", "-")
+            if value is True:
+                args.append(flag)
+            elif value is not False and value is not None:
+                args.append(f"{flag}={value}")
+        proc = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, text=True)
+        drive = cls()
+        drive._sim = proc
+        try:
+            device = _first_line(proc, SIM_START_SECONDS)
+            port = _free_port_number()
+            drive._sim_env = f"VELMO_COM{port}"
+            os.environ[drive._sim_env] = device
+            drive._connect(lambda: lib.UsePort(port, baud, SERIAL, 0, 0, None))
+        except BaseException:
+            drive._stop_sim()
+            raise
+        return drive
+
+    def _connect(self, use_port) -> None:
+        check(use_port(), "UsePort")
+        self._open = True
+        check(lib.SetNode_Velmo(0), "SetNode_Velmo")
+
+    def close(self) -> None:
+        """Closes the link (and stops a virtual drive this object started)."""
+        try:
+            if self._open:
+                self._open = False
+                check(lib.ClosePort(), "ClosePort")
+        finally:
+            self._stop_sim()
+
+    def _stop_sim(self) -> None:
+        if self._sim_env:
+            os.environ.pop(self._sim_env, None)
+            self._sim_env = None
+        if self._sim is not None:
+            proc, self._sim = self._sim, None
+            proc.terminate()
+            try:
+                proc.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                proc.kill()
+                proc.wait()
+            for stream in (proc.stdout, proc.stderr):
+                if stream:
+                    stream.close()
+
+    @property
+    def is_open(self) -> bool:
+        """Whether this object's link is open."""
+        return self._open
+
+    def __enter__(self) -> "Drive":
+        return self
+
+    def __exit__(self, exc_type: Optional[Type[BaseException]],
+                 exc: Optional[BaseException], tb: Optional[TracebackType]) -> None:
+        self.close()
+
+    # --- live values ---
+    def _read(self, name: str) -> float:
+        value = ctypes.c_double()
+        check(lib.GetVariableOnline_Velmo(_b(name), ctypes.byref(value)),
+              "GetVariableOnline_Velmo")
+        return value.value
+
+    def _write(self, name: str, value: float) -> None:
+        check(lib.PutVariableOnline_Velmo(_b(name), value), "PutVariableOnline_Velmo")
+
+    def string(self, name: str) -> str:
+        """A text value of the drive: "SerialNum" or "VerLW"."""
+        buf = ctypes.create_string_buffer(25)
+        check(lib.GetStringOnline_Velmo(_b(name), b"", buf), "GetStringOnline_Velmo")
+        return buf.value.decode("latin-1")
+
+    # --- sets ---
+    def read_user_set(self) -> Dict[str, float]:
+        """Reads the drive's parameters into node 0's image and gives the user set.
+
+        The dict holds the variables shown to the user on this link, in
+        engineering units.
+        """
+        self._select()
+        check(lib.RDFromDriveUser_Velmo(), "RDFromDriveUser_Velmo")
+        return self.image_values()
+
+    def write_user_set(self, values: Dict[str, Union[float, int, str]]) -> None:
+        """Stores the values in node 0's image, then writes the user set to the drive."""
+        self._select()
+        check(lib.RDFromDriveUser_Velmo(), "RDFromDriveUser_Velmo")
+        for name, value in values.items():
+            self.set_image(name, value)
+        check(lib.WRToDriveUser_Velmo(), "WRToDriveUser_Velmo")
+
+    def backup(self, path: str) -> None:
+        """Reads the drive's EEPROM user set and writes it to a parameter file."""
+        self._select()
+        check(lib.GetUserParamsNV_VelmoT(_fs(path)), "GetUserParamsNV_VelmoT")
+
+    def restore(self, path: str) -> None:
+        """Writes a user parameter file into the drive's EEPROM and live registers."""
+        self._select()
+        check(lib.SetUserParamsNV_VelmoT(_fs(path)), "SetUserParamsNV_VelmoT")
+        check(lib.SetNode_Velmo(0), "SetNode_Velmo")
+        check(lib.WRToDriveUser_Velmo(), "WRToDriveUser_Velmo")
+
+
+class Node(Parameters):
+    """An offline node (1 to 6): values held in the library's image only.
+
+    ``Node(1, model=28)`` prepares node 1 for a drive of model 28. Item
+    access reads and writes the node's image; :meth:`save` and :meth:`load`
+    move it to and from parameter files.
+    """
+
+    def __init__(self, node: int, model: Optional[int] = None, logic: int = 3,
+                 fieldbus: bool = False) -> None:
+        if not 1 <= node <= 6:
+            raise ValueError("offline nodes are 1 to 6; node 0 is the drive on the link")
+        if logic != 3:
+            raise ValueError("the library prepares offline nodes for logic version 3")
+        self._node = node
+        check(lib.SetupOfflineNode_Velmo(node), "SetupOfflineNode_Velmo")
+        self._select()
+        if model is not None:
+            check(lib.SetModel_Velmo(model), "SetModel_Velmo")
+        check(lib.SetDriveType_Velmo(FIELDBUS if fieldbus else SERIAL), "SetDriveType_Velmo")
+
+    @property
+    def node(self) -> int:
+        return self._node
+
+    @property
+    def model(self) -> int:
+        self._select()
+        value = ctypes.c_int32()
+        check(lib.GetModel_Velmo(ctypes.byref(value)), "GetModel_Velmo")
+        return value.value
+
+    def _read(self, name: str) -> float:
+        return self.image(name)
+
+    def _write(self, name: str, value: float) -> None:
+        self.set_image(name, value)
+
+    def defaults(self, mfg: bool = False) -> None:
+        """Sets the node's image to its model's user (or manufacturing) defaults."""
+        self._select()
+        check(lib.SetParamsArray_Velmo(1 if mfg else 0), "SetParamsArray_Velmo")
+
+
+def sim_program() -> Path:
+    """The velmo-sim executable: VELMO_SIM, then PATH, then beside the libraries."""
+    exe = "velmo-sim.exe" if sys.platform == "win32" else "velmo-sim"
+    env = os.environ.get("VELMO_SIM")
+    if env:
+        return Path(env)
+    found = shutil.which(exe)
+    if found:
+        return Path(found)
+    for d in lib.library_dirs():
+        for candidate in (d / exe, d.parent / "bin" / exe, d.parent / "sim" / exe):
+            if candidate.is_file():
+                return candidate
+    raise FileNotFoundError(f"{exe} not found; set VELMO_SIM or put it on PATH")
+
+
+def _first_line(proc: subprocess.Popen, seconds: float) -> str:
+    """The device path velmo-sim prints first, waiting at most ``seconds``."""
+    import threading
+
+    assert proc.stdout is not None
+    line: List[str] = []
+    reader = threading.Thread(target=lambda: line.append(proc.stdout.readline()), daemon=True)
+    reader.start()
+    reader.join(seconds)
+    if line and line[0].strip():
+        return line[0].strip()
+    if proc.poll() is None:
+        proc.kill()
+    proc.wait()
+    err = proc.stderr.read().strip() if proc.stderr else ""
+    raise RuntimeError(f"velmo-sim did not start{': ' + err if err else ''}")
+
+
+def _free_port_number() -> int:
+    for n in range(32, 0, -1):
+        if f"VELMO_COM{n}" not in os.environ:
+            return n
+    raise RuntimeError("every serial port number 1 to 32 is named in the environment")
