@@ -17,6 +17,8 @@ need_packages() {
   [ -f /usr/include/gmock/gmock.h ] || missing+=(libgmock-dev)
   [ -f /usr/include/benchmark/benchmark.h ] || missing+=(libbenchmark-dev)
   /usr/bin/python3 -c 'import serial' 2>/dev/null || missing+=(python3-serial)
+  /usr/bin/python3 -c 'import pytest' 2>/dev/null || missing+=(python3-pytest)
+  /usr/bin/python3 -c 'import setuptools, pip' 2>/dev/null || missing+=(python3-setuptools python3-pip)
   if [ "${1:-}" = windows ]; then
     command -v x86_64-w64-mingw32-g++-posix >/dev/null || missing+=(mingw-w64)
     command -v wine64 >/dev/null || [ -x /usr/lib/wine/wine64 ] || missing+=(wine64 wine)
