@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/module.h"
+#include "tests/support/temp_folder.h"
 
 namespace velmo::platform {
 namespace {
@@ -61,7 +62,8 @@ TEST(NativeFunctionName, StripsStdcallDecorationOnly) {
 class ModuleFolder : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_NE(mkdtemp(dir_), nullptr);
+    ASSERT_TRUE(folder_.Ready());
+    dir_ = folder_.Path();
     Dl_info info{};
     double (*cosine)(double) = &::cos;
     ASSERT_NE(dladdr(reinterpret_cast<void*>(cosine), &info), 0);
@@ -71,13 +73,8 @@ class ModuleFolder : public ::testing::Test {
     link_ = std::string(dir_) + "/x/Lib/mathlib.so";
     ASSERT_EQ(symlink(info.dli_fname, link_.c_str()), 0);
   }
-  void TearDown() override {
-    unlink(link_.c_str());
-    rmdir((std::string(dir_) + "/x/Lib").c_str());
-    rmdir((std::string(dir_) + "/x").c_str());
-    rmdir(dir_);
-  }
-  char dir_[32] = "/tmp/velmo-module-XXXXXX";
+  velmo::testing::TempFolder folder_{"velmo-module"};
+  std::string dir_;
   std::string link_;
 };
 

@@ -22,6 +22,7 @@
 
 #include "platform/clock.h"
 #include "platform/serial.h"
+#include "tests/support/temp_folder.h"
 
 namespace velmo::platform {
 namespace {
@@ -216,19 +217,18 @@ TEST_F(PtyPort, DeviceLockedByAnotherOpenerIsRefusedAndLeftAsItWas) {
 }
 
 TEST(SerialOpen, FailsForMissingOrNonTerminalDevices) {
-  char dir[] = "/tmp/velmo-serial-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  std::string file = std::string(dir) + "/plain";
+  const velmo::testing::TempFolder folder("velmo-serial");
+  ASSERT_TRUE(folder.Ready());
+  const std::string dir = folder.Path();
+  std::string file = dir + "/plain";
   FILE* f = std::fopen(file.c_str(), "w");
   ASSERT_NE(f, nullptr);
   std::fclose(f);
-  for (const std::string& path : {std::string(dir) + "/missing", file, std::string(dir)}) {
+  for (const std::string& path : {dir + "/missing", file, dir}) {
     setenv("VELMO_COM9", path.c_str(), 1);
     EXPECT_EQ(OpenSerialPort(9), nullptr) << path;
   }
   unsetenv("VELMO_COM9");
-  std::remove(file.c_str());
-  rmdir(dir);
 }
 
 TEST_F(PtyPort, WriteSendsTheRequestAndReadByteTakesTheReply) {

@@ -18,6 +18,7 @@
 #include "sim/drive.h"
 #include "sim/inprocess_link.h"
 #include "sim/pty_server.h"
+#include "tests/support/temp_folder.h"
 
 namespace velmo::sim::testing {
 
@@ -169,10 +170,10 @@ class WireTest : public ::testing::TestWithParam<Transport> {
   std::unique_ptr<Host> host_;
 };
 
-// A file name in the test temporary folder that no other test run uses.
+// A file name in the test program's own temporary folder, which goes with
+// everything in it when the program ends.
 inline std::string UniqueTempPath(const std::string& stem) {
-  static const std::string run = std::to_string(std::random_device{}());
-  return ::testing::TempDir() + "velmo_sim_" + run + "_" + stem;
+  return velmo::testing::ProgramTempFolder().File(stem);
 }
 
 inline std::string ParamName(const ::testing::TestParamInfo<Transport>& info) {

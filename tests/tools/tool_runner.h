@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <string>
 
+#include "tests/support/temp_folder.h"
+
 namespace velmo::testing {
 
 struct ToolRun {
@@ -21,11 +23,10 @@ struct ToolRun {
 // args are already quoted for the shell; env (such as "env -u X Y=1") is put
 // before the tool's path.
 inline ToolRun RunTool(const std::string& args, const std::string& env = "") {
-  // ctest runs the tests of one program in parallel processes: the process id
-  // keeps their files apart, the counter the runs of one test.
+  // The program's own folder keeps parallel test processes apart, the counter
+  // the runs of one test.
   static int counter = 0;
-  const std::string errFile = ::testing::TempDir() + "velmo_tool_err_" +
-                              std::to_string(getpid()) + "_" + std::to_string(++counter);
+  const std::string errFile = ProgramTempFolder().File("tool_err_" + std::to_string(++counter));
   const std::string command = (env.empty() ? "" : env + " ") + "'" + VELMO_TOOL + "' " + args +
                               " 2>'" + errFile + "'";
   ToolRun run;

@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/temp_folder.h"
 #include "tools/tool_runner.h"
 
 namespace {
@@ -136,7 +137,7 @@ std::string Slurp(const std::string& path) {
 }
 
 std::string TempPath(const std::string& name) {
-  return ::testing::TempDir() + "velmo_user_" + std::to_string(getpid()) + "_" + name;
+  return velmo::testing::ProgramTempFolder().File(name);
 }
 
 // velmo-sim refuses a state file it could not save at exit before it serves
