@@ -125,6 +125,20 @@ VELMO_API int32_t SetOpMode_Velmo(int32_t opMode);
 /* Sets the current node's switch S2-1 (0 or 1). No output area. */
 VELMO_API int32_t SetSetupS21_Velmo(int32_t value);
 
+/* --- model defaults and parameter files --- */
+/* The current node's image; file names are C strings. */
+
+/* Applies the model's default user set, then its manufacturing set, offline. Returns 1. No output area. */
+VELMO_API int32_t SetParamsArray_Velmo(void);
+/* Reads a user set file: 1, 33 (version not 2 to 4, values applied) or 50000 + code. No output area. */
+VELMO_API int32_t RDFromFileUser_Velmo(const char* fileName);
+/* Reads a manufacturing set file: 1 or 50000 + code. No output area. */
+VELMO_API int32_t RDFromFileMfg_Velmo(const char* fileName);
+/* Writes the user set: 1, 60000 + code, or 80000 + code (OpMode or CmdSrc). No output area. */
+VELMO_API int32_t WRToFileUser_Velmo(const char* fileName);
+/* Writes the manufacturing set: 1, 60000 + code, or 80000 + code. No output area. */
+VELMO_API int32_t WRToFileMfg_Velmo(const char* fileName);
+
 /* --- online variable access --- */
 /* The drive on the link (node 0), converted with the online control mode and
  * model. Names are found in any case; the special names are exact. */
