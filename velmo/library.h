@@ -1,11 +1,15 @@
 // The process-wide state of Velmo, in one place: built when the library is
 // loaded, before any export can run, and released when it is unloaded.
+// Only the exports include this; each layer beneath reaches its own part
+// through the accessor it declares (catalogue::Cat(), state::Nodes(), ...),
+// all defined in library.cpp.
 #pragma once
 
 #include <array>
 
 #include "velmo/catalogue/catalogue.h"
 #include "velmo/catalogue/enumerations.h"
+#include "velmo/image/enum_rules.h"
 #include "velmo/online/register_map.h"
 #include "velmo/online/online_access.h"
 #include "velmo/state/node_state.h"
@@ -24,7 +28,7 @@ struct Library {
   // Enumerated values, and the buffer that receives the combined text of the
   // Mitutoyo fault bits (the seven fault texts joined, 225 characters, fit).
   catalogue::Enumerations enums;
-  std::array<char, 226> combinedFaultText{};
+  catalogue::FaultTextBuffer combinedFaultText{};
   // Online variable access: the firmware byte its last version read saw.
   online::OnlineAccessState onlineAccess;
 };

@@ -13,7 +13,7 @@
 #include "tools/velmo/fieldbus_option.h"
 #include "velmo.h"
 #include "velmo/catalogue/catalogue.h"
-#include "velmo/catalogue/enumerations.h"
+#include "velmo/image/enum_rules.h"
 #include "velmo/library.h"
 
 namespace velmo::tool {

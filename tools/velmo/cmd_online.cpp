@@ -12,8 +12,8 @@
 #include "tools/velmo/cmd_offline.h"
 #include "tools/velmo/connection.h"
 #include "velmo.h"
-#include "velmo/catalogue/enumerations.h"
-#include "velmo/catalogue/link_queries.h"
+#include "velmo/image/enum_rules.h"
+#include "velmo/image/link_queries.h"
 
 namespace velmo::tool {
 
