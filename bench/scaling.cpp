@@ -12,6 +12,7 @@
 #include "velmo/library.h"
 #include "velmo/online/register_map.h"
 #include "velmo/state/node_state.h"
+#include "velmo/online/scaling_drive.h"
 #include "velmo/state/scaling.h"
 
 namespace {

@@ -16,7 +16,18 @@ Library& Lib() { return *g_library; }
 
 namespace catalogue {
 Catalogue& Cat() { return Lib().catalogue; }
+const Enumerations& Enums() { return Lib().enums; }
+FaultTextBuffer& CombinedFaultText() { return Lib().combinedFaultText; }
 }  // namespace catalogue
+
+namespace state {
+NodeState& Nodes() { return Lib().nodes; }
+}  // namespace state
+
+namespace online {
+RegisterMap& Map() { return Lib().regmap; }
+OnlineAccessState& AccessState() { return Lib().onlineAccess; }
+}  // namespace online
 
 void ResetLibrary() { g_library = std::make_unique<Library>(); }
 

@@ -42,9 +42,9 @@ template <std::size_t N>
 int32_t WriteSequence(const RegWrite (&writes)[N]) {
   for (const RegWrite& w : writes) {
     const int32_t status = WriteRegister(w.reg, w.value);
-    if (status != kOk) return status;
+    if (status != kSuccess) return status;
   }
-  return kOk;
+  return kSuccess;
 }
 
 // Polls the status register until the drive reports completion, for at
@@ -54,12 +54,12 @@ int32_t AwaitCompletion() {
   int32_t status = 0;
   while (platform::MilliClock() - start < kCompletionPollMs) {
     const int32_t rc = ReadRegister(kRegStatus, &status, nullptr);
-    if (rc != kOk) return rc;
-    if ((status & kCompletedBit) != 0) return kOk;
+    if (rc != kSuccess) return rc;
+    if ((status & kCompletedBit) != 0) return kSuccess;
   }
   const int32_t rc = ReadRegister(kRegStatus, &status, nullptr);
-  if (rc != kOk) return rc;
-  return (status & kCompletedBit) != 0 ? kOk : kNotConfirmed;
+  if (rc != kSuccess) return rc;
+  return (status & kCompletedBit) != 0 ? kSuccess : kFpgaError;
 }
 
 }  // namespace
@@ -68,36 +68,36 @@ int32_t ReadEepromCell(int32_t cell, int32_t* tag, int32_t* data) {
   if (!ValidCell(cell)) return kWrongAddress;
   const RegWrite start[] = {{kRegArgument, cell}, {kRegOperation, kOpRead}};
   int32_t rc = WriteSequence(start);
-  if (rc != kOk) return rc;
+  if (rc != kSuccess) return rc;
   platform::BusyWaitMs(kEepromReadWaitMs);
   int32_t value = 0;
   rc = ReadRegister(kRegReadData, &value, nullptr);
-  if (rc != kOk) return rc;
+  if (rc != kSuccess) return rc;
   if (data != nullptr) *data = value;
   int32_t tagged = 0;
   rc = ReadRegister(kRegReadTag, &tagged, nullptr);
-  if (rc != kOk) return rc;
+  if (rc != kSuccess) return rc;
   if (tag != nullptr) *tag = tagged >> 1;
-  return kOk;
+  return kSuccess;
 }
 
 int32_t WriteEepromCell(int32_t cell, int32_t tag, int32_t data) {
   if (!ValidCell(cell) || tag < 0 || tag > kMaxTag) return kWrongAddress;
-  if (data < 0 || data > kMaxByte) return kWrongData;
+  if (data < 0 || data > kMaxByte) return kWrongDataToFpga;
   const RegWrite writes[] = {
       {kRegArgument, kArgWriteEnable}, {kRegOperation, kOpSpecial},
       {kRegWriteData, data},           {kRegWriteTag, tag * 2 + 1},
       {kRegArgument, cell},            {kRegOperation, kOpWrite},
   };
   const int32_t rc = WriteSequence(writes);
-  if (rc != kOk) return rc;
+  if (rc != kSuccess) return rc;
   return AwaitCompletion();
 }
 
 int32_t EraseEeprom() {
   const RegWrite writes[] = {{kRegArgument, kArgEraseAll}, {kRegOperation, kOpSpecial}};
   const int32_t rc = WriteSequence(writes);
-  if (rc != kOk) return rc;
+  if (rc != kSuccess) return rc;
   return AwaitCompletion();
 }
 
@@ -105,7 +105,7 @@ int32_t EraseEepromCell(int32_t cell) {
   if (!ValidCell(cell)) return kWrongAddress;
   const RegWrite writes[] = {{kRegArgument, cell}, {kRegOperation, kOpErase}};
   const int32_t rc = WriteSequence(writes);
-  if (rc != kOk) return rc;
+  if (rc != kSuccess) return rc;
   return AwaitCompletion();
 }
 

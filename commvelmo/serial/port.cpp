@@ -83,7 +83,7 @@ int32_t InitComPort(int32_t port, int32_t baud) {
   if (!SupportedOpenBaud(baud)) port = 0;
   state.portNumber = port;
   state.port.reset();
-  if (port == 0) return kOk;
+  if (port == 0) return kSuccess;
   if (port < 1 || port > kMaxPortNumber) {
     state.portNumber = 0;
     return kNoSuchPort;
@@ -94,7 +94,7 @@ int32_t InitComPort(int32_t port, int32_t baud) {
   (void)opened->SetTimeouts(LinkTimeouts());
   state.port = std::move(opened);
   state.staleInputPossible = true;
-  return kOk;
+  return kSuccess;
 }
 
 int32_t ChangeBaudRate(int32_t baud) {
@@ -104,7 +104,7 @@ int32_t ChangeBaudRate(int32_t baud) {
     state.port.reset();
     return kNoSuchPort;
   }
-  return kOk;
+  return kSuccess;
 }
 
 int32_t ChangeGetSleepTime(int32_t ms) {
@@ -117,19 +117,19 @@ int32_t FlushPort() {
   if (!state.port) return kFlushNoPort;
   if (!state.port->FlushOutput()) return kFlushFailed;
   platform::SerialStatus status;
-  if (!state.port->ClearError(&status) || status.inQueue == 0) return kFlushNothingPending;
+  if (!state.port->ClearError(&status) || status.inQueue == 0) return kFlushNothingReceived;
   std::vector<uint8_t> stale(status.inQueue);
   uint32_t got = 0;
   (void)state.port->Read(stale.data(), static_cast<uint32_t>(stale.size()), &got,
                          kFlushReadWaitMs);
-  return kOk;
+  return kSuccess;
 }
 
 int32_t GetComport() { return Comm().portNumber; }
 
 int32_t GetCommType() {
   const int32_t type = Comm().linkType;
-  return type == kLinkSerial || type == kLinkFieldbus ? type : kUnknownLinkType;
+  return type == kLinkSerial || type == kLinkFieldbus ? type : kBadLinkType;
 }
 
 }  // namespace velmo::comm

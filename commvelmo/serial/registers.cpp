@@ -41,7 +41,7 @@ int32_t SerialExchange(const uint8_t (&request)[2], uint8_t* reply) {
   state.staleInputPossible = !answered;
   if (!sent) return kOutputError;
   if (!answered) return kNoResponse;
-  return kOk;
+  return kSuccess;
 }
 
 }  // namespace
@@ -50,7 +50,7 @@ int32_t ReadRegister(int32_t address, int32_t* value, int32_t* second) {
   uint8_t byte = 0;
   if (OnFieldbus()) {
     CBaseUnitQuorix* adaptor = Comm().fieldbusAdaptor;
-    if (adaptor == nullptr) return kNoAdaptor;
+    if (adaptor == nullptr) return kNoFieldbusAdaptor;
     try {
       if (!adaptor->ReadRegister(address, &byte)) return kFieldbusReadFailed;
     } catch (...) {
@@ -60,25 +60,25 @@ int32_t ReadRegister(int32_t address, int32_t* value, int32_t* second) {
   } else {
     const uint8_t request[2] = {RequestAddress(address, false), kReadFiller};
     const int32_t status = SerialExchange(request, &byte);
-    if (status != kOk) return status;
+    if (status != kSuccess) return status;
   }
   if (value != nullptr) *value = byte;
   if (second != nullptr) *second = 0;
-  return kOk;
+  return kSuccess;
 }
 
 int32_t WriteRegister(int32_t address, int32_t value) {
   if (address < 0 || address > kMaxRegister) return kWrongAddress;
-  if (value < 0 || value > kMaxByte) return kWrongData;
+  if (value < 0 || value > kMaxByte) return kWrongDataToFpga;
   if (OnFieldbus()) {
     CBaseUnitQuorix* adaptor = Comm().fieldbusAdaptor;
-    if (adaptor == nullptr) return kNoAdaptor;
+    if (adaptor == nullptr) return kNoFieldbusAdaptor;
     try {
       if (!adaptor->WriteRegister(address, static_cast<uint8_t>(value))) return kFieldbusWriteFailed;
     } catch (...) {
       return kFieldbusWriteFailed;
     }
-    return kOk;
+    return kSuccess;
   }
   const uint8_t request[2] = {RequestAddress(address, true), static_cast<uint8_t>(value)};
   uint8_t acknowledge = 0;  // awaited, not examined
@@ -86,31 +86,31 @@ int32_t WriteRegister(int32_t address, int32_t value) {
 }
 
 int32_t SendISPByte(int32_t value, int32_t enable) {
-  if (enable == 0) return kWrongData;
+  if (enable == 0) return kWrongDataToFpga;
   const uint8_t byte = static_cast<uint8_t>(value);
   if (OnFieldbus()) {
     CBaseUnitQuorix* adaptor = Comm().fieldbusAdaptor;
-    if (adaptor == nullptr) return kNoAdaptor;
+    if (adaptor == nullptr) return kNoFieldbusAdaptor;
     try {
       if (!adaptor->SendISPByte(byte)) return kFieldbusWriteFailed;
     } catch (...) {
       return kFieldbusWriteFailed;
     }
-    return kOk;
+    return kSuccess;
   }
   bool sent = false;
   {
     BoostedExchange boost;
     sent = SendRequest(Comm().port.get(), &byte, 1);
   }
-  return sent ? kOk : kOutputError;
+  return sent ? kSuccess : kOutputError;
 }
 
 int32_t GetISPStatus(int32_t* status, int32_t timeoutMs) {
   uint8_t byte = 0;
   if (OnFieldbus()) {
     CBaseUnitQuorix* adaptor = Comm().fieldbusAdaptor;
-    if (adaptor == nullptr) return kNoAdaptor;
+    if (adaptor == nullptr) return kNoFieldbusAdaptor;
     try {
       if (!adaptor->ReadISPStatus(&byte)) return kFieldbusReadFailed;
     } catch (...) {
@@ -127,7 +127,7 @@ int32_t GetISPStatus(int32_t* status, int32_t timeoutMs) {
     if (!answered) return kNoResponse;
   }
   if (status != nullptr) *status = byte;
-  return kOk;
+  return kSuccess;
 }
 
 }  // namespace velmo::comm

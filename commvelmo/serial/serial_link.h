@@ -10,23 +10,12 @@
 
 #include <cstdint>
 
+#include "velmo/status/status_codes.h"
+
 namespace velmo::comm {
 
-// Status codes of the drive link.
-inline constexpr int32_t kNoResponse = 0;
-inline constexpr int32_t kOk = 1;
-inline constexpr int32_t kNoSuchPort = 2;
-inline constexpr int32_t kOutputError = 3;
-inline constexpr int32_t kWrongAddress = 4;
-inline constexpr int32_t kWrongData = 5;
-inline constexpr int32_t kNotConfirmed = 6;
-inline constexpr int32_t kFieldbusReadFailed = 15;
-inline constexpr int32_t kFieldbusWriteFailed = 16;
-inline constexpr int32_t kFlushNoPort = 17;
-inline constexpr int32_t kFlushNothingPending = 18;
-inline constexpr int32_t kFlushFailed = 20;
-inline constexpr int32_t kUnknownLinkType = 25;
-inline constexpr int32_t kNoAdaptor = 29;
+// The drive link answers with the shared status codes.
+using namespace ::velmo::status;
 
 inline constexpr int32_t kLinkSerial = 1;
 inline constexpr int32_t kLinkFieldbus = 2;

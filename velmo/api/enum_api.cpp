@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "velmo.h"
-#include "velmo/catalogue/enumerations.h"
+#include "velmo/image/enum_rules.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Catalogue queries that depend on the link or on the connected drive.
 #include "velmo.h"
-#include "velmo/catalogue/link_queries.h"
+#include "velmo/image/link_queries.h"
 #include "velmo/library.h"
 
 namespace {

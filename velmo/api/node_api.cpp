@@ -2,19 +2,18 @@
 #include "velmo.h"
 #include "velmo/api/guard.h"
 #include "velmo/state/node_state.h"
+#include "velmo/status/status_codes.h"
 
 namespace {
 
-constexpr int32_t kOk = 1;
-constexpr int32_t kInvalidParameter = 8;
-constexpr int32_t kOutOfRange = 23;
+using namespace ::velmo::status;
 
 velmo::state::NodeRecord& Current() { return velmo::state::Nodes().Current(); }
 
 int32_t Output(int32_t* out, int32_t value) {
   if (out == nullptr) return kInvalidParameter;
   *out = value;
-  return kOk;
+  return kSuccess;
 }
 
 }  // namespace
@@ -24,14 +23,14 @@ VELMO_API int32_t SetupOfflineNode_Velmo(int32_t node) {
     velmo::state::NodeRecord* record = velmo::state::Nodes().At(node);
     if (record == nullptr) return kOutOfRange;
     record->logicVersion = 3;
-    return kOk;
+    return kSuccess;
   });
 }
 
 VELMO_API int32_t SetModel_Velmo(int32_t model) {
   return velmo::api::Guard([&] {
     Current().model = model;
-    return kOk;
+    return kSuccess;
   });
 }
 
@@ -53,7 +52,7 @@ VELMO_API int32_t SetDriveType_Velmo(int32_t type) {
       return kOutOfRange;
     }
     Current().driveType = type;
-    return kOk;
+    return kSuccess;
   });
 }
 

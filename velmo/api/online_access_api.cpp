@@ -2,9 +2,11 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "velmo.h"
 #include "velmo/api/guard.h"
+#include "velmo/image/online_model.h"
 #include "velmo/online/online_access.h"
 
 namespace {
@@ -20,7 +22,13 @@ VELMO_API int32_t GetVariableOnline_Velmo(const char* name, double* value) {
 
 VELMO_API int32_t PutVariableOnline_Velmo(const char* name, double value) {
   if (name == nullptr) return kInvalidParameter;
-  return velmo::api::Guard([&] { return velmo::online::PutVariableOnline(name, value); });
+  return velmo::api::Guard([&] {
+    // OpMode written by its exact name also refreshes the online control mode.
+    if (std::string_view(name) == "OpMode") {
+      return velmo::state::SetOpModeOnline(velmo::online::TruncToRegister(value));
+    }
+    return velmo::online::PutVariableOnline(name, value);
+  });
 }
 
 VELMO_API int32_t GetStringOnline_Velmo(const char* name, const char* /*unused*/, char* text) {

@@ -1,6 +1,6 @@
 // Version support: whether a drive firmware has a variable.
 #include "velmo.h"
-#include "velmo/catalogue/version_support.h"
+#include "velmo/image/version_rules.h"
 
 VELMO_API int32_t ParamSupportedByVersion_Velmo(const char* name, const char* version,
                                                 int32_t logicVersion, int32_t node,

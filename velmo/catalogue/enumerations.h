@@ -5,7 +5,6 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -54,26 +53,7 @@ class Enumerations {
   std::array<EnumTable, 16> dm2_;
 };
 
-// ---- the lookups with the drive- and node-dependent rules ----
-// The node is the current node unless given; its model and control mode are
-// the online ones for node 0 and the node's record otherwise.
-
-// The display text of a value, or null when there is none. The text may be
-// the library's combined fault text buffer, valid until the next such call.
-const char* DisplayTextOfValue(std::string_view name, int32_t value);
-// The display text of a list index, or null.
-const char* DisplayTextOfIndex(std::string_view name, int32_t index);
-// The index of the first entry with the value: -1 no enumeration, -2 no entry.
-int32_t IndexOfValue(std::string_view name, int32_t value);
-// The value of the entry with the index: -1 no enumeration, 2 no entry.
-int32_t ValueOfIndex(std::string_view name, int32_t index);
-
-// The file text of a value on a node, or none.
-std::optional<std::string> ValueToFileText(std::string_view name, int32_t value, int32_t node);
-// The value of a file text on a node: -1 no enumeration, -2 no entry.
-int32_t FileTextToValue(std::string_view name, std::string_view text, int32_t node);
-
-// The table that applies to a name on a node (its model and control mode), or null.
-const EnumTable* EnumTableFor(std::string_view name, int32_t node);
+// The library's enumeration tables.
+const Enumerations& Enums();
 
 }  // namespace velmo::catalogue

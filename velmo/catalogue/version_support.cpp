@@ -3,10 +3,7 @@
 #include <array>
 #include <utility>
 
-#include "velmo/catalogue/drive_reads.h"
 #include "velmo/catalogue/version_table.h"
-#include "velmo/library.h"
-#include "velmo/online/register_map.h"
 
 namespace velmo::catalogue {
 
@@ -35,18 +32,6 @@ constexpr int32_t kFbTypeEnDat22 = 12;
 
 bool IsBiQuadCoefficient(std::string_view name) { return name.starts_with("BQ"); }
 
-// The FbType of a node: from the drive for node 0, from the image otherwise.
-bool ReadFbType(int32_t node, int32_t* value) {
-  if (node == 0) return online::ReadLiveRaw("FbType", value) == 1;
-  return online::ReadSlot("FbType", node, value) == 1;
-}
-
-// LogicVer as the register map reads it from the drive; 0 when it fails.
-int32_t DriveLogicVersion() {
-  int32_t logic = 0;
-  return ReadDriveLogicVersionRaw(&logic) ? logic : 0;
-}
-
 }  // namespace
 
 std::optional<std::size_t> FindVersionRow(std::string_view name) {
@@ -70,23 +55,22 @@ std::optional<int> VersionColumn(std::string_view firmwareText, int32_t logicVer
   return kUnknownFirmware;
 }
 
-bool VersionSupports(std::size_t row, std::string_view firmwareText, int32_t logicVersion,
-                     int32_t node) {
+bool VersionSupportsWith(std::size_t row, std::string_view firmwareText, int32_t logicVersion,
+                         const NodeSettings* node) {
   if (row >= kRowCount) return false;
   const VersionRow& r = tables::kVersionSupport[row];
   std::optional<int> column = VersionColumn(firmwareText, logicVersion);
   if (!column) return false;
   if (*column == kUnknownFirmware) return true;
   std::string_view name = r.name;
-  const bool hasNode = node >= 0 && node < state::kNodeCount;
-  if (*column == kColumn40 && hasNode) {
+  if (*column == kColumn40 && node != nullptr) {
     if (IsBiQuadCoefficient(name)) {
       int32_t filter = 0;
-      return online::ReadSlot("FilterType", node, &filter) == 1 && filter == kFilterBiQuad;
+      return node->FilterType(&filter) && filter == kFilterBiQuad;
     }
     if (name == "FBDivisor") {
       int32_t fbType = 0;
-      return ReadFbType(node, &fbType) && (fbType == kFbTypeBissC || fbType == kFbTypeEnDat22);
+      return node->FbType(&fbType) && (fbType == kFbTypeBissC || fbType == kFbTypeEnDat22);
     }
   }
   if ((*column == kColumn105 || *column == kColumn106) && IsBiQuadCoefficient(name) &&
@@ -94,35 +78,6 @@ bool VersionSupports(std::size_t row, std::string_view firmwareText, int32_t log
     return false;
   }
   return r.supported[static_cast<std::size_t>(*column)] != 0;
-}
-
-VersionFilter FilterByVersion(int32_t node) { return VersionFilter::ForNode(node); }
-
-VersionFilter VersionFilter::ForNode(int32_t node) {
-  VersionFilter f;
-  if (node != 0) return f;
-  f = ForDrive();
-  f.node_ = 0;
-  return f;
-}
-
-VersionFilter VersionFilter::ForDrive() {
-  VersionFilter f;
-  f.keepAll_ = false;
-  f.logic_ = DriveLogicVersion();
-  if (f.logic_ > 2) f.text_ = Lib().nodes.firmwareVersionText;
-  f.node_ = kNoNode;
-  return f;
-}
-
-bool VersionFilter::Keep(std::string_view name) const {
-  if (keepAll_) return true;
-  std::optional<std::size_t> row = FindVersionRow(name);
-  return row && VersionSupports(*row, text_, logic_, node_);
-}
-
-DescriptorFilter VersionFilter::AsDescriptorFilter() const {
-  return [filter = *this](const Descriptor& d) { return d.name != nullptr && filter.Keep(d.name); };
 }
 
 }  // namespace velmo::catalogue

@@ -1,10 +1,9 @@
 // Version support: whether a drive with a given logic version and firmware
-// version text has a variable.
+// version text has a variable, by the version table alone.
 #pragma once
 
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <string_view>
 
 #include "velmo/catalogue/catalogue.h"
@@ -24,35 +23,22 @@ std::optional<std::size_t> FindVersionRow(std::string_view name);
 inline constexpr int kUnknownFirmware = -1;
 std::optional<int> VersionColumn(std::string_view firmwareText, int32_t logicVersion);
 
-// The support test of a row. On the "4.0" column and with a node (0 to 6) the
-// BiQuad coefficients follow that node's FilterType and FBDivisor its FbType;
-// on the "105." and "106." columns the coefficients need logic version 3.
-bool VersionSupports(std::size_t row, std::string_view firmwareText, int32_t logicVersion,
-                     int32_t node);
-
-class VersionFilter;
-// The filter of the user parameter set for a node (VersionFilter::ForNode).
-VersionFilter FilterByVersion(int32_t node);
-
-// The filter the user parameter set passes through. Made for a node, it reads
-// the drive's LogicVer once (node 0) and then tests each candidate name.
-class VersionFilter {
+// The settings of one node that the node-dependent rules look at, asked for
+// only when a rule needs them. Each answers false when it cannot be read.
+class NodeSettings {
  public:
-  // Node 0: the drive's LogicVer and, above 2, the stored firmware text; the
-  // node-dependent rules for node 0. Nodes 1 to 6 keep every candidate.
-  static VersionFilter ForNode(int32_t node);
-  // The drive's values without a node, whatever node is current.
-  static VersionFilter ForDrive();
+  virtual bool FilterType(int32_t* value) const = 0;
+  virtual bool FbType(int32_t* value) const = 0;
 
-  bool Keep(std::string_view name) const;
-  // The same test for the catalogue's selections.
-  DescriptorFilter AsDescriptorFilter() const;
-
- private:
-  bool keepAll_ = true;
-  std::string text_;
-  int32_t logic_ = 0;
-  int32_t node_ = kNoNode;
+ protected:
+  ~NodeSettings() = default;
 };
+
+// The support test of a row. On the "4.0" column and with a node (settings
+// not null) the BiQuad coefficients follow that node's FilterType and
+// FBDivisor its FbType; on the "105." and "106." columns the coefficients
+// need logic version 3.
+bool VersionSupportsWith(std::size_t row, std::string_view firmwareText, int32_t logicVersion,
+                         const NodeSettings* node);
 
 }  // namespace velmo::catalogue

@@ -1,12 +1,12 @@
-#include "velmo/catalogue/drive_reads.h"
+#include "velmo/image/drive_reads.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "velmo/catalogue/version_support.h"
-#include "velmo/library.h"
+#include "velmo/image/version_rules.h"
 #include "velmo/online/online_access.h"
 #include "velmo/online/register_map.h"
+#include "velmo/state/node_state.h"
 
 namespace velmo::catalogue {
 
@@ -26,7 +26,7 @@ bool ReadDriveLogicVersionRaw(int32_t* logic) {
 bool DriveHasEncOutPPR() {
   std::optional<std::size_t> row = FindVersionRow("EncOutPPR");
   int32_t logic = ReadDriveLogicVersion();
-  return row && VersionSupports(*row, Lib().nodes.firmwareVersionText, logic, 0);
+  return row && VersionSupports(*row, state::Nodes().firmwareVersionText, logic, 0);
 }
 
 }  // namespace velmo::catalogue

@@ -1,8 +1,9 @@
-#include "velmo/catalogue/link_queries.h"
+#include "velmo/image/link_queries.h"
 
 #include "commvelmo.h"
-#include "velmo/library.h"
+#include "velmo/catalogue/catalogue.h"
 #include "velmo/online/register_map.h"
+#include "velmo/state/node_state.h"
 
 namespace velmo::catalogue {
 
@@ -51,10 +52,10 @@ const char* UnitFor(std::string_view name, int32_t node) {
   int32_t controlMode = 0;
   int32_t cmdSrc = 0;
   if (node == 0) {
-    controlMode = Lib().nodes.onlineControlMode;
+    controlMode = state::Nodes().onlineControlMode;
     if (online::ReadLiveRaw("CmdSrc", &cmdSrc) != 1) return nullptr;
   } else {
-    const state::NodeRecord* r = Lib().nodes.At(node);
+    const state::NodeRecord* r = state::Nodes().At(node);
     if (r == nullptr) return nullptr;
     controlMode = r->controlMode;
     if (online::ReadSlot("CmdSrc", node, &cmdSrc) != 1) return nullptr;

@@ -4,11 +4,13 @@
 #include <cmath>
 #include <limits>
 
-#include "velmo/catalogue/drive_reads.h"
-#include "velmo/catalogue/link_queries.h"
-#include "velmo/library.h"
+#include "velmo/catalogue/catalogue.h"
+#include "velmo/image/drive_reads.h"
+#include "velmo/image/link_queries.h"
 #include "velmo/online/online_access.h"
 #include "velmo/online/register_map.h"
+#include "velmo/online/scaling_drive.h"
+#include "velmo/state/node_state.h"
 #include "velmo/state/scaling.h"
 #include "velmo/status/status_codes.h"
 

@@ -3,10 +3,10 @@
 #include <cmath>
 
 #include "commvelmo.h"
-#include "velmo/library.h"
+#include "velmo/catalogue/catalogue.h"
 #include "velmo/online/register_map.h"
+#include "velmo/online/scaling_drive.h"
 #include "velmo/state/node_state.h"
-#include "velmo/image/online_model.h"
 #include "velmo/state/scaling.h"
 #include "velmo/status/status_codes.h"
 
@@ -30,13 +30,6 @@ constexpr int32_t kFirmwareMajor = 511;
 constexpr int32_t kFirmwareMinor = 510;
 constexpr int32_t kFirmwareLetter = 509;
 
-// A value truncated toward zero as a register number; -2147483648 when it
-// has none, which every limit test refuses.
-int32_t Truncated(double v) {
-  const double t = std::trunc(v);
-  if (!(t >= -2147483648.0 && t <= 2147483647.0)) return -2147483647 - 1;
-  return static_cast<int32_t>(t);
-}
 
 int32_t ControlMode() { return state::Nodes().onlineControlMode; }
 int32_t Model() { return state::Nodes().onlineModel; }
@@ -124,7 +117,7 @@ int32_t ReadFirmwareVersion(std::string* text) {
   if (int32_t st = ReadMotorByteExt(kFirmwareMinor, &minor); st != kSuccess) return st;
   if (int32_t st = ReadMotorByteExt(kFirmwareLetter, &letter); st != kSuccess) return st;
 
-  int32_t& last = Lib().onlineAccess.lastFirmwareByte;
+  int32_t& last = AccessState().lastFirmwareByte;
   if (major >= 128 && major <= 254) {
     // Special firmware: "S", then the character major - 80.
     text->push_back('S');
@@ -236,7 +229,7 @@ int32_t WriteVariableOnline(std::string_view name, double value) {
   const int32_t dt = d->datatype;
   const int32_t c = ControlMode();
 
-  if (dt >= 0 && dt <= 2) return WriteLiveChecked(name, Truncated(value), c);
+  if (dt >= 0 && dt <= 2) return WriteLiveChecked(name, TruncToRegister(value), c);
   if (dt == 3) {
     AuxFBFlags f;
     if (int32_t st = AuxFBTypeToFlags(value, &f); st != kSuccess) return st;
@@ -280,6 +273,12 @@ int32_t WriteVariableOnline(std::string_view name, double value) {
   return kWrongDataType;
 }
 
+int32_t TruncToRegister(double v) {
+  const double t = std::trunc(v);
+  if (!(t >= -2147483648.0 && t <= 2147483647.0)) return -2147483647 - 1;
+  return static_cast<int32_t>(t);
+}
+
 int32_t GetVariableOnline(std::string_view name, double* value) {
   if (name == "SerialNum" || name == "VerLW") return kInvalidParameter;
   if (name == "FTPass" || name == "FTFail") {
@@ -295,7 +294,6 @@ int32_t GetVariableOnline(std::string_view name, double* value) {
 
 int32_t PutVariableOnline(std::string_view name, double value) {
   if (name == "SerialNum" || name == "VerLW") return kInvalidParameter;
-  if (name == "OpMode") return state::SetOpModeOnline(Truncated(value));
   return WriteVariableOnline(name, value);
 }
 

@@ -16,12 +16,14 @@
 
 namespace velmo::online {
 
-// Library-wide state of the online access (velmo::Lib().onlineAccess).
+// Library-wide state of the online access.
 struct OnlineAccessState {
   // Motor memory byte 511 as the last firmware version read saw it; decides
   // whether that read sets the DeadBand width again.
   int32_t lastFirmwareByte = 0;
 };
+// The library's online access state.
+OnlineAccessState& AccessState();
 
 // Texts are at most this long; their areas need one byte more.
 inline constexpr std::size_t kTextMax = 24;
@@ -33,8 +35,9 @@ int32_t ReadVariableOnline(std::string_view name, double* value);
 int32_t WriteVariableOnline(std::string_view name, double value);
 
 // The numeric exports: "SerialNum" and "VerLW" (exact spelling) are texts
-// and give 8; "FTPass"/"FTFail" come straight from their EEPROM cells;
-// PutVariable's exact "OpMode" also refreshes the online control mode.
+// and give 8; "FTPass"/"FTFail" come straight from their EEPROM cells.
+// PutVariable's exact "OpMode" also refreshes the online control mode: the
+// export sends it to the online model (state::SetOpModeOnline) instead.
 int32_t GetVariableOnline(std::string_view name, double* value);
 int32_t PutVariableOnline(std::string_view name, double value);
 
@@ -45,6 +48,10 @@ int32_t GetStringOnline(std::string_view name, std::string* text);
 // Writes "SerialNum" (exact spelling; another name writes nothing). 12 for a
 // text longer than 24 characters, 11 below logic version 3.
 int32_t PutStringOnline(std::string_view name, std::string_view text);
+
+// A value truncated toward zero as a register number; -2147483648 when it
+// has none, which every limit test refuses.
+int32_t TruncToRegister(double v);
 
 // Whether the drive's logic version (read live) is 2 or more.
 int32_t CheckLogicVersion(uint8_t* yesno);

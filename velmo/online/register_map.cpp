@@ -3,20 +3,14 @@
 #include <array>
 
 #include "commvelmo.h"
-#include "velmo/library.h"
 #include "velmo/online/register_map_table.h"
+#include "velmo/status/status_codes.h"
 
 namespace velmo::online {
 
 namespace {
 
-constexpr int32_t kOk = 1;
-constexpr int32_t kWrongData = 5;
-constexpr int32_t kTagMismatch = 7;
-constexpr int32_t kInvalidParameter = 8;
-constexpr int32_t kTransferError = 10;
-constexpr int32_t kOutOfRange = 23;
-constexpr int32_t kUnhandled = 99;
+using namespace ::velmo::status;
 
 constexpr int32_t kLinkFieldbus = 2;
 constexpr uint32_t kMitutoyoMinFpga = 0x0400020Du;  // FPGA versions above this have it
@@ -46,7 +40,7 @@ void SetCurrentLimitLayout(std::string_view name, int32_t logicVersion) {
 void ForceOldLayoutBelow3(std::string_view name) {
   if (!IsCurrentLimit(name)) return;
   int32_t version = 0;
-  if (ReadLiveRaw("LogicVer", &version) == kOk && version < 3) SetCurrentLimitLayout(name, 2);
+  if (ReadLiveRaw("LogicVer", &version) == kSuccess && version < 3) SetCurrentLimitLayout(name, 2);
 }
 
 int32_t SlotIndex(int32_t node) { return node >= 1 && node < kSlotCount ? node : 0; }
@@ -59,19 +53,19 @@ int32_t ReadRegister(int32_t address, uint8_t* byte) {
   int32_t value = 0;
   int32_t second = 0;
   int32_t status = GetVarFromFPGA(address, &value, &second);
-  if (status != kOk) return status;
+  if (status != kSuccess) return status;
   *byte = static_cast<uint8_t>(value);
-  return kOk;
+  return kSuccess;
 }
 
 int32_t ReadCell(int32_t cell, int32_t* tag, uint8_t* byte) {
   int32_t address = 0;
   int32_t value = 0;
   int32_t status = GetVarFromEEPROM(cell, &address, &value);
-  if (status != kOk) return status;
+  if (status != kSuccess) return status;
   *tag = address;
   *byte = static_cast<uint8_t>(value);
-  return kOk;
+  return kSuccess;
 }
 
 // One reading of the live value. With mitutoyoRule (the exact name
@@ -79,11 +73,11 @@ int32_t ReadCell(int32_t cell, int32_t* tag, uint8_t* byte) {
 // support the field's bits are set before decoding, so the flag reads as 1.
 int32_t ReadLiveOnce(const RegEntry& e, bool mitutoyoRule, int32_t* raw) {
   const int32_t n = ByteSpan(e);
-  if (n == 0 || e.reg < 0 || e.reg - (n - 1) < 0) return kUnhandled;
+  if (n == 0 || e.reg < 0 || e.reg - (n - 1) < 0) return kUnhandledCase;
   std::array<uint8_t, kMaxBytes> bytes{};
   for (int32_t k = 0; k < n; ++k) {
     int32_t status = ReadRegister(e.reg - k, &bytes[k]);
-    if (status != kOk) return status;
+    if (status != kSuccess) return status;
   }
   if (mitutoyoRule && ValidField(e) && !MitutoyoSupported()) {
     const int32_t shift = e.highBit - e.bitWidth + 1;
@@ -97,85 +91,85 @@ int32_t ReadLiveOnce(const RegEntry& e, bool mitutoyoRule, int32_t* raw) {
 // read-back decides.
 int32_t WriteLiveOnce(const RegEntry& e, int32_t x) {
   const int32_t n = ByteSpan(e);
-  if (n == 0 || e.reg < 0 || e.reg - (n - 1) < 0) return kUnhandled;
+  if (n == 0 || e.reg < 0 || e.reg - (n - 1) < 0) return kUnhandledCase;
   std::array<uint8_t, kMaxBytes> old{};
   if (n == 1) {
     int32_t status = ReadRegister(e.reg, &old[0]);
-    if (status != kOk) return status;
+    if (status != kSuccess) return status;
   } else if (n == 2) {
     int32_t status = ReadRegister(e.reg - 1, &old[1]);
-    if (status != kOk) return status;
+    if (status != kSuccess) return status;
   }
   std::array<uint8_t, kMaxBytes> out{};
   const auto size = static_cast<std::size_t>(n);
   int32_t status = EncodeRaw(e, x, std::span<const uint8_t>(old.data(), size),
                              std::span<uint8_t>(out.data(), size));
-  if (status != kOk) return status;
+  if (status != kSuccess) return status;
   for (int32_t k = n - 1; k >= 0; --k) PutVarToFPGA(e.reg - k, out[k]);
-  return kOk;
+  return kSuccess;
 }
 
 // One reading of the value from its EEPROM cells; checkTag compares the tag
 // of the top cell with the entry's register.
 int32_t ReadNVOnce(const RegEntry& e, bool checkTag, int32_t* raw) {
   const int32_t n = ByteSpan(e);
-  if (n == 0 || e.cell < 0 || e.cell - (n - 1) < 0) return kUnhandled;
+  if (n == 0 || e.cell < 0 || e.cell - (n - 1) < 0) return kUnhandledCase;
   std::array<uint8_t, kMaxBytes> bytes{};
   for (int32_t k = 0; k < n; ++k) {
     int32_t tag = 0;
     int32_t status = ReadCell(e.cell - k, &tag, &bytes[k]);
-    if (status != kOk) return status;
-    if (k == 0 && checkTag && tag != e.reg) return kTagMismatch;
+    if (status != kSuccess) return status;
+    if (k == 0 && checkTag && tag != e.reg) return kAddressMismatch;
   }
   return DecodeRaw(e, std::span<const uint8_t>(bytes.data(), static_cast<std::size_t>(n)), raw);
 }
 
 int32_t WriteNVOnce(const RegEntry& e, int32_t x) {
   const int32_t n = ByteSpan(e);
-  if (n == 0 || e.cell < 0 || e.cell - (n - 1) < 0) return kUnhandled;
+  if (n == 0 || e.cell < 0 || e.cell - (n - 1) < 0) return kUnhandledCase;
   std::array<uint8_t, kMaxBytes> old{};
   int32_t tag = 0;
   if (n == 1) {
     int32_t status = ReadCell(e.cell, &tag, &old[0]);
-    if (status != kOk) return status;
+    if (status != kSuccess) return status;
   } else if (n == 2) {
     int32_t status = ReadCell(e.cell - 1, &tag, &old[1]);
-    if (status != kOk) return status;
+    if (status != kSuccess) return status;
   }
   std::array<uint8_t, kMaxBytes> out{};
   const auto size = static_cast<std::size_t>(n);
   int32_t status = EncodeRaw(e, x, std::span<const uint8_t>(old.data(), size),
                              std::span<uint8_t>(out.data(), size));
-  if (status != kOk) return status;
+  if (status != kSuccess) return status;
   for (int32_t k = n - 1; k >= 0; --k) {
     status = PutVarToEEPROM(e.cell - k, e.reg - k, out[k]);
-    if (status != kOk && n <= 2) return status;
+    if (status != kSuccess && n <= 2) return status;
   }
-  return kOk;
+  return kSuccess;
 }
 
 // A primitive tried a second time when it fails.
 template <typename F>
 int32_t Twice(F f) {
   int32_t status = f();
-  return status == kOk ? status : f();
+  return status == kSuccess ? status : f();
 }
 
 // The motor memory byte at 0 to 511 through MTRAddress and MTRData.
 int32_t MotorByteAt(int32_t address, int32_t* byte) {
   RegEntry* addr = RegLayoutOf("MTRAddress");
   RegEntry* data = RegLayoutOf("MTRData");
-  if (addr == nullptr || data == nullptr) return kUnhandled;
+  if (addr == nullptr || data == nullptr) return kUnhandledCase;
   const int32_t high = address >= 256 ? 1 : 0;
   int32_t status = Twice([&] { return PutVarToFPGA(addr->reg, high); });
-  if (status != kOk) return status;
+  if (status != kSuccess) return status;
   status = Twice([&] { return PutVarToFPGA(addr->reg - 1, address - 256 * high); });
-  if (status != kOk) return status;
+  if (status != kSuccess) return status;
   uint8_t value = 0;
   status = Twice([&] { return ReadRegister(data->reg, &value); });
-  if (status != kOk) return status;
+  if (status != kSuccess) return status;
   *byte = value;
-  return kOk;
+  return kSuccess;
 }
 
 bool InRange(const RegEntry& e, int32_t controlMode, int32_t x) {
@@ -202,7 +196,7 @@ int32_t ByteSpan(const RegEntry& entry) {
 
 int32_t DecodeRaw(const RegEntry& e, std::span<const uint8_t> bytes, int32_t* raw) {
   const int32_t n = ByteSpan(e);
-  if (n == 0 || bytes.size() < static_cast<std::size_t>(n) || !ValidField(e)) return kUnhandled;
+  if (n == 0 || bytes.size() < static_cast<std::size_t>(n) || !ValidField(e)) return kUnhandledCase;
   const int32_t code = e.convCode;
   switch (n) {
     case 1: {
@@ -215,7 +209,7 @@ int32_t DecodeRaw(const RegEntry& e, std::span<const uint8_t> bytes, int32_t* ra
       if (code == 25) f = (f % 8) * 8 + f / 8;                        // 3-bit halves exchanged
       else if (code >= 26 && code <= 39) f = (f % 16) * 16 + f / 16;  // nibbles exchanged
       *raw = f;
-      return kOk;
+      return kSuccess;
     }
     case 2: {
       // 8 + bitWidth significant bits, left-aligned in the two bytes.
@@ -223,16 +217,16 @@ int32_t DecodeRaw(const RegEntry& e, std::span<const uint8_t> bytes, int32_t* ra
       if ((w & (1 << (e.bitWidth + 7))) != 0) w -= 1 << (e.bitWidth + 8);
       if (code >= 201 && w < 0) w += 65536;
       *raw = w;
-      return kOk;
+      return kSuccess;
     }
     case 3:
       *raw = (bytes[0] << 16) | (bytes[1] << 8) | bytes[2];
-      return kOk;
+      return kSuccess;
     default: {
       const uint32_t u = (uint32_t{bytes[0]} << 24) | (uint32_t{bytes[1]} << 16) |
                          (uint32_t{bytes[2]} << 8) | uint32_t{bytes[3]};
       *raw = static_cast<int32_t>(u);
-      return kOk;
+      return kSuccess;
     }
   }
 }
@@ -241,7 +235,7 @@ int32_t EncodeRaw(const RegEntry& e, int32_t x, std::span<const uint8_t> old,
                   std::span<uint8_t> out) {
   const int32_t n = ByteSpan(e);
   const auto size = static_cast<std::size_t>(n);
-  if (n == 0 || old.size() < size || out.size() < size || !ValidField(e)) return kUnhandled;
+  if (n == 0 || old.size() < size || out.size() < size || !ValidField(e)) return kUnhandledCase;
   const int32_t code = e.convCode;
   const int32_t mask = (1 << e.bitWidth) - 1;
   const int32_t shift = e.highBit - e.bitWidth + 1;
@@ -260,7 +254,7 @@ int32_t EncodeRaw(const RegEntry& e, int32_t x, std::span<const uint8_t> old,
       if (code == 25) b = (b & 0xC0) | ((b & 0x07) << 3) | ((b >> 3) & 0x07);
       else if (code >= 26 && code <= 39) b = ((b << 4) | (b >> 4)) & 0xFF;
       out[0] = static_cast<uint8_t>(b);
-      return kOk;
+      return kSuccess;
     }
     case 2: {
       int64_t v = x;
@@ -270,12 +264,12 @@ int32_t EncodeRaw(const RegEntry& e, int32_t x, std::span<const uint8_t> old,
           (old[1] & ~(mask << shift) & 0xFF) | (static_cast<int32_t>(v & mask) << shift);
       out[0] = static_cast<uint8_t>((v >> e.bitWidth) & 0xFF);
       out[1] = static_cast<uint8_t>(low);
-      return kOk;
+      return kSuccess;
     }
     default: {
       const auto u = static_cast<uint32_t>(x);
       for (int32_t k = 0; k < n; ++k) out[k] = static_cast<uint8_t>(u >> (8 * (n - 1 - k)));
-      return kOk;
+      return kSuccess;
     }
   }
 }
@@ -294,15 +288,13 @@ RegEntry* RegisterMap::Find(std::string_view name) {
   return it == index_.end() ? nullptr : &entries_[it->second];
 }
 
-RegisterMap& Map() { return Lib().regmap; }
-
 RegEntry* FindRegEntry(std::string_view name) { return Map().Find(name); }
 
 RegEntry* RegLayoutOf(std::string_view name) {
   RegEntry* e = FindRegEntry(name);
   if (e != nullptr && IsCurrentLimit(name)) {
     int32_t version = 0;
-    if (ReadLiveRaw("LogicVer", &version) == kOk) SetCurrentLimitLayout(name, version);
+    if (ReadLiveRaw("LogicVer", &version) == kSuccess) SetCurrentLimitLayout(name, version);
   }
   return e;
 }
@@ -373,18 +365,18 @@ int32_t ReadLiveRaw(std::string_view name, int32_t* raw) {
   const bool mitutoyoRule = name == "AFBMitEn";
   int32_t first = 0;
   int32_t status = ReadLiveOnce(*e, mitutoyoRule, &first);
-  if (status != kOk) return status;
+  if (status != kSuccess) return status;
   if (e->live != 0) {
     *raw = first;
-    return kOk;
+    return kSuccess;
   }
   int32_t second = 0;
   status = ReadLiveOnce(*e, mitutoyoRule, &second);
-  if (status != kOk) return status;
+  if (status != kSuccess) return status;
   // The drive updates Command while it runs; the later reading stands.
   if (name != "Command" && first != second) return kTransferError;
   *raw = second;
-  return kOk;
+  return kSuccess;
 }
 
 int32_t WriteLiveRaw(std::string_view name, int32_t raw) {
@@ -392,20 +384,20 @@ int32_t WriteLiveRaw(std::string_view name, int32_t raw) {
   if (e == nullptr) return kInvalidParameter;
   if (e->convCode == kCodeBiQuad) return WriteBiQuadSetLive(*e, raw);
   int32_t status = WriteLiveOnce(*e, raw);
-  if (status != kOk) return status;
-  if (e->byteCount == kBytesUnverified) return kOk;
+  if (status != kSuccess) return status;
+  if (e->byteCount == kBytesUnverified) return kSuccess;
   int32_t back = 0;
   status = ReadLiveOnce(*e, false, &back);
-  if (status != kOk) return status;
-  if (back == raw) return kOk;
+  if (status != kSuccess) return status;
+  if (back == raw) return kSuccess;
   status = WriteLiveOnce(*e, raw);
-  if (status != kOk) return status;
+  if (status != kSuccess) return status;
   status = ReadLiveOnce(*e, false, &back);
-  if (status != kOk) return status;
+  if (status != kSuccess) return status;
   // Without Mitutoyo support the drive does not keep AFBMitEn: the second
   // read-back is not compared.
-  if (name == "AFBMitEn" && !MitutoyoSupported()) return kOk;
-  return back == raw ? kOk : kTransferError;
+  if (name == "AFBMitEn" && !MitutoyoSupported()) return kSuccess;
+  return back == raw ? kSuccess : kTransferError;
 }
 
 int32_t WriteLiveChecked(std::string_view name, int32_t raw, int32_t controlMode) {
@@ -432,13 +424,13 @@ int32_t ReadNVRaw(std::string_view name, int32_t* raw) {
   if (e->convCode == kCodeBiQuad) return ReadBiQuadNV(*e, raw);
   int32_t first = 0;
   int32_t status = ReadNVOnce(*e, true, &first);
-  if (status != kOk) return status;
+  if (status != kSuccess) return status;
   int32_t second = 0;
   status = ReadNVOnce(*e, false, &second);
-  if (status != kOk) return status;
+  if (status != kSuccess) return status;
   if (first != second) return kTransferError;
   *raw = first;
-  return kOk;
+  return kSuccess;
 }
 
 int32_t WriteNVRaw(std::string_view name, int32_t raw) {
@@ -447,11 +439,11 @@ int32_t WriteNVRaw(std::string_view name, int32_t raw) {
   if (e->convCode == kCodeBiQuad) return WriteBiQuadNV(*e, raw);
   for (int attempt = 0; attempt < 2; ++attempt) {
     int32_t status = WriteNVOnce(*e, raw);
-    if (status != kOk) return status;
+    if (status != kSuccess) return status;
     int32_t back = 0;
     status = ReadNVOnce(*e, false, &back);
-    if (status != kOk) return status;
-    if (back == raw) return kOk;
+    if (status != kSuccess) return status;
+    if (back == raw) return kSuccess;
   }
   return kTransferError;
 }
@@ -461,12 +453,12 @@ int32_t WriteNVRaw(std::string_view name, int32_t raw) {
 int32_t ReadBiQuadLive(const RegEntry& e, int32_t* raw) {
   uint8_t low = 0;
   uint8_t high = 0;
-  if (PutVarToFPGA(kRegBiQuadSelect, e.reg) != kOk) return kUnhandled;
-  if (ReadRegister(kRegBiQuadData, &low) != kOk) return kUnhandled;
-  if (PutVarToFPGA(kRegBiQuadSelect, e.reg + 1) != kOk) return kUnhandled;
-  if (ReadRegister(kRegBiQuadData, &high) != kOk) return kUnhandled;
+  if (PutVarToFPGA(kRegBiQuadSelect, e.reg) != kSuccess) return kUnhandledCase;
+  if (ReadRegister(kRegBiQuadData, &low) != kSuccess) return kUnhandledCase;
+  if (PutVarToFPGA(kRegBiQuadSelect, e.reg + 1) != kSuccess) return kUnhandledCase;
+  if (ReadRegister(kRegBiQuadData, &high) != kSuccess) return kUnhandledCase;
   *raw = high * 256 + low;
-  return kOk;
+  return kSuccess;
 }
 
 int32_t WriteBiQuadSetLive(const RegEntry& e, int32_t raw) {
@@ -484,7 +476,7 @@ int32_t WriteBiQuadSetLive(const RegEntry& e, int32_t raw) {
                                   {kRegBiQuadData, value >> 8}};
     for (const auto& [reg, data] : writes) {
       const int32_t status = PutVarToFPGA(reg, data);
-      if (status != kOk) return status;
+      if (status != kSuccess) return status;
     }
   }
   return WriteSlot(e.name, raw, 0, 0);
@@ -494,23 +486,23 @@ int32_t ReadBiQuadNV(const RegEntry& e, int32_t* raw) {
   int32_t tag = 0;
   uint8_t low = 0;
   uint8_t high = 0;
-  if (PutVarToEEPROM(e.cell, kRegBiQuadSelect, e.reg) != kOk) return kUnhandled;
-  if (ReadCell(e.cell + 1, &tag, &low) != kOk) return kUnhandled;
-  if (PutVarToEEPROM(e.cell + 2, kRegBiQuadSelect, e.reg + 1) != kOk) return kUnhandled;
-  if (ReadCell(e.cell + 3, &tag, &high) != kOk) return kUnhandled;
+  if (PutVarToEEPROM(e.cell, kRegBiQuadSelect, e.reg) != kSuccess) return kUnhandledCase;
+  if (ReadCell(e.cell + 1, &tag, &low) != kSuccess) return kUnhandledCase;
+  if (PutVarToEEPROM(e.cell + 2, kRegBiQuadSelect, e.reg + 1) != kSuccess) return kUnhandledCase;
+  if (ReadCell(e.cell + 3, &tag, &high) != kSuccess) return kUnhandledCase;
   *raw = high * 256 + low;
-  return kOk;
+  return kSuccess;
 }
 
 int32_t WriteBiQuadNV(const RegEntry& e, int32_t raw) {
   if (raw < 0 || raw > 65535) return kOutOfRange;
-  if (PutVarToEEPROM(e.cell, kRegBiQuadSelect, e.reg) != kOk ||
-      PutVarToEEPROM(e.cell + 1, kRegBiQuadData, raw & 0xFF) != kOk ||
-      PutVarToEEPROM(e.cell + 2, kRegBiQuadSelect, e.reg + 1) != kOk ||
-      PutVarToEEPROM(e.cell + 3, kRegBiQuadData, raw >> 8) != kOk) {
-    return kUnhandled;
+  if (PutVarToEEPROM(e.cell, kRegBiQuadSelect, e.reg) != kSuccess ||
+      PutVarToEEPROM(e.cell + 1, kRegBiQuadData, raw & 0xFF) != kSuccess ||
+      PutVarToEEPROM(e.cell + 2, kRegBiQuadSelect, e.reg + 1) != kSuccess ||
+      PutVarToEEPROM(e.cell + 3, kRegBiQuadData, raw >> 8) != kSuccess) {
+    return kUnhandledCase;
   }
-  return kOk;
+  return kSuccess;
 }
 
 // --- slot transfers ---
@@ -520,7 +512,7 @@ int32_t LoadSlotFromDrive(std::string_view name, int32_t node) {
   if (e == nullptr) return kInvalidParameter;
   int32_t raw = 0;
   int32_t status = ReadLiveRaw(name, &raw);
-  if (status == kOk) e->slots[SlotIndex(node)] = raw;
+  if (status == kSuccess) e->slots[SlotIndex(node)] = raw;
   return status;
 }
 
@@ -529,7 +521,7 @@ int32_t LoadSlotFromNV(std::string_view name, int32_t node) {
   if (e == nullptr) return kInvalidParameter;
   int32_t raw = 0;
   int32_t status = e->convCode == kCodeBiQuad ? ReadBiQuadNV(*e, &raw) : ReadNVRaw(name, &raw);
-  if (status == kOk) e->slots[SlotIndex(node)] = raw;
+  if (status == kSuccess) e->slots[SlotIndex(node)] = raw;
   return status;
 }
 
@@ -546,7 +538,7 @@ int32_t StoreSlotToNV(std::string_view name, int32_t node) {
   if (IsCurrentLimit(name)) {
     int32_t version = 0;
     // The slot still holds a percentage-layout value: store its 2-bit code.
-    if (ReadLiveRaw("LogicVer", &version) == kOk && version < 3 && e->convCode != 1) {
+    if (ReadLiveRaw("LogicVer", &version) == kSuccess && version < 3 && e->convCode != 1) {
       if (name == "ILmtMinus") {
         raw = raw >= 218 && raw <= 255 ? 0 : raw >= 180 && raw <= 217 ? 1
             : raw >= 142 && raw <= 179 ? 2 : 3;
@@ -562,17 +554,17 @@ int32_t StoreSlotToNV(std::string_view name, int32_t node) {
 // --- motor memory ---
 
 int32_t ReadMotorByte(int32_t address, int32_t* byte) {
-  if (address < 0 || address > 383) return kWrongData;
+  if (address < 0 || address > 383) return kWrongDataToFpga;
   return MotorByteAt(address, byte);
 }
 
 int32_t ReadMotorByteExt(int32_t address, int32_t* byte) {
-  if (address < 0 || address > 511) return kWrongData;
+  if (address < 0 || address > 511) return kWrongDataToFpga;
   const RegEntry* addr = FindRegEntry("MTRAddress");
   uint8_t saved = 0;
-  if (addr == nullptr || ReadRegister(addr->reg, &saved) != kOk) return kUnhandled;
+  if (addr == nullptr || ReadRegister(addr->reg, &saved) != kSuccess) return kUnhandledCase;
   int32_t status = MotorByteAt(address, byte);
-  if (status != kOk) return status;
+  if (status != kSuccess) return status;
   return PutVarToFPGA(addr->reg, saved);
 }
 
@@ -593,7 +585,7 @@ int32_t ReadSlot(std::string_view name, int32_t node, int32_t* raw) {
   if (e == nullptr) return kInvalidParameter;
   if (node < 0 || node >= kSlotCount) return kOutOfRange;
   *raw = e->slots[node];
-  return kOk;
+  return kSuccess;
 }
 
 int32_t WriteSlot(std::string_view name, int32_t raw, int32_t controlMode, int32_t node) {
@@ -604,7 +596,7 @@ int32_t WriteSlot(std::string_view name, int32_t raw, int32_t controlMode, int32
   const bool pass = e->name == "FBDivisor" ? raw != 0 : InRange(*e, controlMode, raw);
   if (!pass) return kOutOfRange;
   e->slots[node] = raw;
-  return kOk;
+  return kSuccess;
 }
 
 }  // namespace velmo::online

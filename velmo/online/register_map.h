@@ -7,7 +7,7 @@
 // offline parameter image (one per node). All drive access goes through the
 // CommVelmo register primitives, so the codec works on either link.
 //
-// The map lives in velmo::Lib().regmap. Names are looked up ignoring letter
+// The map is part of the library's state (Map()). Names are looked up ignoring letter
 // case; the special names the codec tests ("ILmtMinus", "ILmtPlus",
 // "AFBMitEn", "Command", "FBDivisor") are compared exactly as spelled.
 #pragma once
@@ -85,7 +85,7 @@ class RegisterMap {
   std::size_t firstBiQuad_ = 0;
 };
 
-// The library's register map (velmo::Lib().regmap).
+// The library's register map.
 RegisterMap& Map();
 
 // The entry of that name in any letter case, or null.

@@ -1,7 +1,8 @@
-#include "velmo/state/scaling_drive.h"
+#include "velmo/online/scaling_drive.h"
 
 #include "velmo/online/register_map.h"
 #include "velmo/state/node_state.h"
+#include "velmo/state/scaling.h"
 
 namespace velmo::scaling {
 
@@ -28,3 +29,32 @@ int32_t RefreshDeadBandWidth() {
 }
 
 }  // namespace velmo::scaling
+
+namespace velmo {
+
+namespace {
+
+// The facts of one node, read when a formula asks for them.
+class NodeFacts final : public DriveFacts {
+ public:
+  explicit NodeFacts(int32_t node) : node_(node) {}
+  int32_t LogicVersion() const override { return scaling::LogicVersionOfNode(node_); }
+  int32_t DeadBandWidth() const override { return scaling::RefreshDeadBandWidth(); }
+
+ private:
+  int32_t node_;
+};
+
+}  // namespace
+
+int32_t RawToEngineering(int32_t datatype, int32_t controlMode, int32_t model, int32_t raw,
+                         int32_t node, double* value) {
+  return RawToEngineeringFrom(datatype, controlMode, model, raw, NodeFacts(node), value);
+}
+
+int32_t EngineeringToRaw(int32_t datatype, int32_t controlMode, int32_t model, double value,
+                         int32_t node, int32_t* raw) {
+  return EngineeringToRawFrom(datatype, controlMode, model, value, NodeFacts(node), raw);
+}
+
+}  // namespace velmo

@@ -1,7 +1,22 @@
-// The drive accesses a conversion may need, kept apart from the arithmetic.
+// The conversions of a node: the value scaling with the drive facts it needs
+// read from the drive (node 0) or from the node's record.
 #pragma once
 
 #include <cstdint>
+
+namespace velmo {
+
+// The logic version comes from the drive for node 0 (LogicVer read live; a
+// failed read counts as 0) and from the node's record for nodes 1 to 6. A
+// DeadBand conversion (code 14) first reads motor memory byte 511 and sets
+// the DeadBand register width from it. Results as RawToEngineeringFrom and
+// EngineeringToRawFrom (state/scaling.h).
+int32_t RawToEngineering(int32_t datatype, int32_t controlMode, int32_t model, int32_t raw,
+                         int32_t node, double* value);
+int32_t EngineeringToRaw(int32_t datatype, int32_t controlMode, int32_t model, double value,
+                         int32_t node, int32_t* raw);
+
+}  // namespace velmo
 
 namespace velmo::scaling {
 

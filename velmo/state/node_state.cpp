@@ -1,13 +1,11 @@
 #include "velmo/state/node_state.h"
 
-#include "velmo/library.h"
+#include "velmo/status/status_codes.h"
 
 namespace velmo::state {
 
 namespace {
-constexpr int32_t kOk = 1;
-constexpr int32_t kWrongOpMode = 22;
-constexpr int32_t kOutOfRange = 23;
+using namespace ::velmo::status;
 }  // namespace
 
 NodeRecord* NodeState::At(int32_t node) {
@@ -23,24 +21,22 @@ NodeRecord& NodeState::Current() {
   return record != nullptr ? *record : nodes[0];
 }
 
-NodeState& Nodes() { return Lib().nodes; }
-
 int32_t ControlModeFromOpMode(int32_t opMode, int32_t switchS21, ModeRule rule, int32_t* mode) {
   switch (opMode) {
     case 0:
       *mode = 0;
-      return kOk;
+      return kSuccess;
     case 1:
       *mode = 1;
-      return kOk;
+      return kSuccess;
     case 2:
       // Switch S2-1 on selects torque, off velocity.
       if (switchS21 != 0 && switchS21 != 1) return kOutOfRange;
       *mode = switchS21 == 1 ? 0 : 1;
-      return kOk;
+      return kSuccess;
     case 3:
       *mode = rule == ModeRule::kGui ? 2 : 1;
-      return kOk;
+      return kSuccess;
     default:
       return kOutOfRange;
   }
@@ -52,7 +48,7 @@ int32_t SetModeFromFile(int32_t node, int32_t mode) {
   if (record == nullptr) return kOutOfRange;
   record->controlMode = mode;
   record->switchS21 = 1 - mode;
-  return kOk;
+  return kSuccess;
 }
 
 void SetLinkDriveType(int32_t linkType) { Nodes().nodes[0].driveType = linkType; }

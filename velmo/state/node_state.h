@@ -3,7 +3,7 @@
 // model of the drive on the link, and a few values kept between calls.
 //
 // Node 0 is the drive on the open link; nodes 1 to 6 are drives prepared
-// offline. The state lives in velmo::Lib().nodes.
+// offline. The state is part of the library's state (Nodes()).
 #pragma once
 
 #include <array>
@@ -55,7 +55,7 @@ struct NodeState {
   NodeRecord& Current();
 };
 
-// The library's node state (velmo::Lib().nodes).
+// The library's node state.
 NodeState& Nodes();
 
 // Which caller applies the control-mode rule. They differ only for OpMode 3:

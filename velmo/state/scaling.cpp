@@ -5,19 +5,13 @@
 #include <limits>
 
 #include "velmo/state/drive_models.h"
-#include "velmo/state/scaling_drive.h"
+#include "velmo/status/status_codes.h"
 
 namespace velmo {
 
 namespace {
 
-constexpr int32_t kOk = 1;
-constexpr int32_t kEqualLevels = 0;
-constexpr int32_t kWrongModel = 9;
-constexpr int32_t kWrongDataType = 21;
-constexpr int32_t kWrongOpMode = 22;
-constexpr int32_t kOutOfRange = 23;
-constexpr int32_t kNoInverse = 99;
+using namespace ::velmo::status;
 
 constexpr int32_t kInt32Min = -2147483647 - 1;
 constexpr double kTwo32 = 4294967296.0;
@@ -63,11 +57,6 @@ struct GivenInputs {
   int32_t DeadBandWidth() const { return in.deadBandWidth; }
 };
 
-struct NodeInputs {
-  int32_t node;
-  int32_t LogicVersion() const { return scaling::LogicVersionOfNode(node); }
-  int32_t DeadBandWidth() const { return scaling::RefreshDeadBandWidth(); }
-};
 
 // 2^w - 1, the largest DeadBand register value.
 double DeadBandTop(int32_t width) {
@@ -100,7 +89,7 @@ int32_t ToEngineering(int32_t datatype, int32_t controlMode, int32_t model, int3
     case 20: v = RoundTo(r * 0.00390625, 2); break;
     case 21: v = RoundTo(std::sqrt(r / 178.98) * I, 2); break;
     case 22: v = RoundTo(I * r / 604.25, 3); break;
-    case 23: return kOk;  // nothing to convert; the caller's value stands
+    case 23: return kSuccess;  // nothing to convert; the caller's value stands
     case 24: v = r; break;
     case 25: v = RoundTo(DecodeMantExp(3, raw, 0) * (F * 79.226 / I), 4); break;
     case 26: {
@@ -165,7 +154,7 @@ int32_t ToEngineering(int32_t datatype, int32_t controlMode, int32_t model, int3
     default: return kWrongDataType;
   }
   *value = v;
-  return kOk;
+  return kSuccess;
 }
 
 template <typename Inputs>
@@ -268,10 +257,10 @@ int32_t ToRaw(int32_t datatype, int32_t controlMode, int32_t model, double v,
       x = RoundToInt(controlMode == 1 ? v / 2.234 : v * 4834 / I);
       break;
     case 752: x = RoundToInt(v); break;
-    default: return kNoInverse;  // read-only values and codes without a case
+    default: return kUnhandledCase;  // read-only values and codes without a case
   }
   *raw = x;
-  return kOk;
+  return kSuccess;
 }
 
 }  // namespace
@@ -367,14 +356,14 @@ int32_t EngineeringToRawWith(int32_t datatype, int32_t controlMode, int32_t mode
   return ToRaw(datatype, controlMode, model, value, GivenInputs{inputs}, raw);
 }
 
-int32_t RawToEngineering(int32_t datatype, int32_t controlMode, int32_t model, int32_t raw,
-                         int32_t node, double* value) {
-  return ToEngineering(datatype, controlMode, model, raw, NodeInputs{node}, value);
+int32_t RawToEngineeringFrom(int32_t datatype, int32_t controlMode, int32_t model, int32_t raw,
+                             const DriveFacts& facts, double* value) {
+  return ToEngineering(datatype, controlMode, model, raw, facts, value);
 }
 
-int32_t EngineeringToRaw(int32_t datatype, int32_t controlMode, int32_t model, double value,
-                         int32_t node, int32_t* raw) {
-  return ToRaw(datatype, controlMode, model, value, NodeInputs{node}, raw);
+int32_t EngineeringToRawFrom(int32_t datatype, int32_t controlMode, int32_t model, double value,
+                             const DriveFacts& facts, int32_t* raw) {
+  return ToRaw(datatype, controlMode, model, value, facts, raw);
 }
 
 // ---- command input scaling ----
@@ -383,7 +372,7 @@ int32_t CmdGainFromLevels(int32_t plus, int32_t minus, int32_t cmdSrc, int32_t c
                           int32_t model, double* gain) {
   if (plus == minus) {
     *gain = 0;
-    return kEqualLevels;
+    return kNoResponse;
   }
   const DriveModelInfo* m = FindDriveModel(model);
   if (m == nullptr) return kWrongModel;
@@ -392,20 +381,20 @@ int32_t CmdGainFromLevels(int32_t plus, int32_t minus, int32_t cmdSrc, int32_t c
   const int32_t span =
       static_cast<int32_t>(static_cast<uint32_t>(plus) - static_cast<uint32_t>(minus));
   *gain = RoundTo(k * span, 7);
-  return kOk;
+  return kSuccess;
 }
 
 int32_t CmdOffsetFromLevels(int32_t plus, int32_t minus, int32_t cmdSrc, int32_t /*controlMode*/,
                             int32_t model, double* offset) {
   if (plus == minus) {
     *offset = 0;
-    return kEqualLevels;
+    return kNoResponse;
   }
   if (FindDriveModel(model) == nullptr) return kWrongModel;
   const double p = plus;
   const double n = minus;
   *offset = cmdSrc != 1 ? RoundTo((p + n) * 12.85 / (p - n), 3) : RoundTo(n * 100 / (p - n), 3);
-  return kOk;
+  return kSuccess;
 }
 
 namespace {
@@ -417,7 +406,7 @@ int32_t LevelContext(int32_t controlMode, int32_t model, double* unit) {
   if (m == nullptr) return kWrongModel;
   if (!IsControlMode(controlMode)) return kWrongOpMode;
   *unit = CommandUnit(controlMode, *m);
-  return kOk;
+  return kSuccess;
 }
 
 }  // namespace
@@ -425,25 +414,25 @@ int32_t LevelContext(int32_t controlMode, int32_t model, double* unit) {
 int32_t PlusLevelFromGainOffset(double gain, double offset, int32_t cmdSrc, int32_t controlMode,
                                 int32_t model, int32_t* plus) {
   double u = 0;
-  if (int32_t st = LevelContext(controlMode, model, &u); st != kOk) return st;
+  if (int32_t st = LevelContext(controlMode, model, &u); st != kSuccess) return st;
   *plus = cmdSrc != 1 ? RoundToInt((offset + 12.85) * gain * 0.5 / (u / 25.7) / 12.85)
                       : RoundToInt((offset + 100) * gain / (u / 100) / 100);
-  return kOk;
+  return kSuccess;
 }
 
 int32_t MinusLevelFromGainOffset(double gain, double offset, int32_t cmdSrc, int32_t controlMode,
                                  int32_t model, int32_t* minus) {
   double u = 0;
-  if (int32_t st = LevelContext(controlMode, model, &u); st != kOk) return st;
+  if (int32_t st = LevelContext(controlMode, model, &u); st != kSuccess) return st;
   *minus = cmdSrc != 1 ? RoundToInt((offset - 12.85) * gain * 0.5 / (u / 25.7) / 12.85)
                        : RoundToInt(gain * offset / (u / 100) / 100);
-  return kOk;
+  return kSuccess;
 }
 
 int32_t MaxCmdGain(double offset, int32_t rawLimit, int32_t cmdSrc, int32_t controlMode,
                    int32_t model, double* gain) {
   double u = 0;
-  if (int32_t st = LevelContext(controlMode, model, &u); st != kOk) return st;
+  if (int32_t st = LevelContext(controlMode, model, &u); st != kSuccess) return st;
   const double r = rawLimit;
   double a = 0;
   double b = 0;
@@ -457,13 +446,13 @@ int32_t MaxCmdGain(double offset, int32_t rawLimit, int32_t cmdSrc, int32_t cont
     b = std::fabs(k / (100 + offset));
   }
   *gain = RoundTo(std::fmin(a, b), 4);
-  return kOk;
+  return kSuccess;
 }
 
 int32_t CmdOffsetRange(double gain, int32_t rawLimit, int32_t cmdSrc, int32_t controlMode,
                        int32_t model, double* upper, double* lower) {
   double u = 0;
-  if (int32_t st = LevelContext(controlMode, model, &u); st != kOk) return st;
+  if (int32_t st = LevelContext(controlMode, model, &u); st != kSuccess) return st;
   const double r = rawLimit;
   if (cmdSrc != 1) {
     const double q = std::fabs(u / 25.7 * (r + r) * 12.85 / gain);
@@ -474,7 +463,7 @@ int32_t CmdOffsetRange(double gain, int32_t rawLimit, int32_t cmdSrc, int32_t co
     *upper = RoundTo(q - 100, 3);
     *lower = RoundTo(-q, 3);
   }
-  return kOk;
+  return kSuccess;
 }
 
 // ---- auxiliary feedback type ----
@@ -508,7 +497,7 @@ int32_t AuxFBTypeToFlags(double value, AuxFBFlags* flags) {
     return kWrongOpMode;
   }
   *flags = kAuxFBTypes[static_cast<int32_t>(value)];
-  return kOk;
+  return kSuccess;
 }
 
 int32_t AuxFBTypeFromFlags(int32_t mitEn, int32_t hallsDis, int32_t divisorSrc, int32_t enDatEnb,
@@ -518,11 +507,11 @@ int32_t AuxFBTypeFromFlags(int32_t mitEn, int32_t hallsDis, int32_t divisorSrc, 
   for (int32_t t = 0; t < static_cast<int32_t>(std::size(kAuxFBTypes)); ++t) {
     if (SameFlags(f, kAuxFBTypes[t])) {
       *type = t;
-      return kOk;
+      return kSuccess;
     }
   }
   if (SameFlags(f, kAuxFBLinearAlt)) *type = 5;
-  return kOk;
+  return kSuccess;
 }
 
 }  // namespace velmo

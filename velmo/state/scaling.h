@@ -40,18 +40,28 @@ int32_t RawToEngineeringWith(int32_t datatype, int32_t controlMode, int32_t mode
 int32_t EngineeringToRawWith(int32_t datatype, int32_t controlMode, int32_t model, double value,
                              const DriveInputs& inputs, int32_t* raw);
 
-// The conversions of a node. The logic version comes from the drive for node
-// 0 (LogicVer read live; a failed read counts as 0) and from the node's record
-// for nodes 1 to 6. A DeadBand conversion (code 14) first reads motor memory
-// byte 511 and sets the DeadBand register width from it.
-// Codes without a case: 21 from RawToEngineering, 99 from EngineeringToRaw.
-// Code 23 converts to status 1 and leaves *value as it was. EngineeringToRaw
-// answers 23 for a value the register cannot hold at all: codes 246/247
-// outside -2^31 to 2^32 - 1, code 43 when the code needs more than 8 bits.
-int32_t RawToEngineering(int32_t datatype, int32_t controlMode, int32_t model, int32_t raw,
-                         int32_t node, double* value);
-int32_t EngineeringToRaw(int32_t datatype, int32_t controlMode, int32_t model, double value,
-                         int32_t node, int32_t* raw);
+// What a conversion asks the drive for, and only when its formula needs it:
+// the logic version (LV) and the bit width of the DeadBand register.
+class DriveFacts {
+ public:
+  virtual int32_t LogicVersion() const = 0;
+  virtual int32_t DeadBandWidth() const = 0;
+
+ protected:
+  ~DriveFacts() = default;
+};
+
+// The conversions with the drive's inputs asked for as needed. Codes without
+// a case: 21 from RawToEngineering, 99 from EngineeringToRaw. Code 23
+// converts to status 1 and leaves *value as it was. EngineeringToRaw answers
+// 23 for a value the register cannot hold at all: codes 246/247 outside
+// -2^31 to 2^32 - 1, code 43 when the code needs more than 8 bits.
+// (The conversions of a node, which read these from the drive or the node's
+// record, are RawToEngineering and EngineeringToRaw of online/scaling_drive.h.)
+int32_t RawToEngineeringFrom(int32_t datatype, int32_t controlMode, int32_t model, int32_t raw,
+                             const DriveFacts& facts, double* value);
+int32_t EngineeringToRawFrom(int32_t datatype, int32_t controlMode, int32_t model, double value,
+                             const DriveFacts& facts, int32_t* raw);
 
 // ---- command input scaling (CmdGain, CmdOffset from PWMPlus, PWMMinus) ----
 

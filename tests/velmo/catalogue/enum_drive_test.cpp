@@ -7,8 +7,8 @@
 #include <string>
 
 #include "velmo.h"
-#include "velmo/catalogue/enumerations.h"
-#include "velmo/catalogue/version_support.h"
+#include "velmo/image/enum_rules.h"
+#include "velmo/image/version_rules.h"
 #include "velmo/image_drive_fixture.h"
 
 namespace {

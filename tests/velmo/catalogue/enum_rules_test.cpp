@@ -8,7 +8,7 @@
 
 #include "commvelmo/state.h"
 #include "velmo.h"
-#include "velmo/catalogue/enumerations.h"
+#include "velmo/image/enum_rules.h"
 #include "velmo/library.h"
 
 namespace {

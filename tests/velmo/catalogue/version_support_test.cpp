@@ -7,7 +7,7 @@
 
 #include "commvelmo/state.h"
 #include "velmo.h"
-#include "velmo/catalogue/version_support.h"
+#include "velmo/image/version_rules.h"
 #include "velmo/library.h"
 #include "velmo/online/register_map.h"
 

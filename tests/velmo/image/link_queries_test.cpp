@@ -6,7 +6,7 @@
 #include <string>
 
 #include "velmo.h"
-#include "velmo/catalogue/link_queries.h"
+#include "velmo/image/link_queries.h"
 #include "velmo/image_drive_fixture.h"
 
 namespace {

@@ -17,6 +17,7 @@
 #include "velmo/online/online_access.h"
 #include "velmo/online/register_map.h"
 #include "velmo/state/node_state.h"
+#include "velmo/online/scaling_drive.h"
 #include "velmo/state/scaling.h"
 
 namespace velmo::online {
