@@ -1,5 +1,8 @@
 #include "tools/velmo/cmd_catalogue.h"
 #include "tools/velmo/typed_input.h"
+#include "tools/velmo/ui.h"
+
+#include <CLI.hpp>
 
 #include <cctype>
 #include <cerrno>
@@ -90,21 +93,33 @@ std::string Quoted(const char* text) {
 
 }  // namespace
 
+void RegisterCatalogueCommands(CLI::App& app, const Options& options) {
+  AddArgsCommand(app, {"vars", "", "list the variable catalogue"}, options, RunVars);
+  AddArgsCommand(app, {"var", "NAME", "show one variable's descriptor (name in any case)"}, options,
+                 RunVar);
+  AddArgsCommand(app, {"explain", "CODE", "print the message of a status code"}, options,
+                 RunExplain);
+}
+
 int RunVars(const Options&, const Args& args) {
   if (!args.empty()) return Fail("vars takes no arguments");
-  const catalogue::Catalogue& cat = Lib().catalogue;
-  std::printf("%3s  %-18s  %-48s  %4s  %2s  %s\n", "No", "Name", "Flags", "Type", "LV",
-              "Units (not torque / torque / PWM not torque / PWM torque)");
+  const catalogue::Catalogue& cat = catalogue::Cat();
+  Table table({{"No", Align::right, 3},
+               {"Name", Align::left, 18},
+               {"Flags", Align::left, 48},
+               {"Type", Align::right, 4},
+               {"LV", Align::right, 2},
+               {"Units (not torque / torque / PWM not torque / PWM torque)"}});
   for (const Descriptor& d : cat.Variables()) {
     std::string units;
     for (int i = 0; i < 4; ++i) {
       if (i > 0) units += " / ";
       units += TrimmedUnit(d.units[static_cast<std::size_t>(i)]);
     }
-    std::printf("%3d  %-18s  %-48s  %4d  %2d  %s\n", static_cast<int>(cat.NumberOf(d)), d.name,
-                FlagWords(d, false).c_str(), static_cast<int>(d.datatype),
-                static_cast<int>(d.minLogicVersion), units.c_str());
+    table.AddRow({std::to_string(cat.NumberOf(d)), d.name, FlagWords(d, false),
+                  std::to_string(d.datatype), std::to_string(d.minLogicVersion), units});
   }
+  table.Print();
   std::printf(
       "\nflags: ro readOnly, user userParam, set paramSet, fbw fieldbusWrite, ser serialVisible,\n"
       "fbv fieldbusVisible, stat statusVar, tqk tqkSelectable, tqksel tqkSelector,\n"
@@ -116,7 +131,7 @@ int RunVars(const Options&, const Args& args) {
 
 int RunVar(const Options&, const Args& args) {
   if (args.size() != 1) return Fail("usage: velmo var NAME");
-  const catalogue::Catalogue& cat = Lib().catalogue;
+  const catalogue::Catalogue& cat = catalogue::Cat();
   const Descriptor* d = cat.FindVar(args[0]);
   if (d == nullptr) return Fail("no variable named '" + args[0] + "' (see velmo vars)");
   std::printf("name:          %s\n", d->name);

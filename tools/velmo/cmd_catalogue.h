@@ -5,6 +5,9 @@
 
 namespace velmo::tool {
 
+// vars, var, explain.
+void RegisterCatalogueCommands(CLI::App& app, const Options& options);
+
 // velmo vars: the catalogue as a table.
 int RunVars(const Options& options, const Args& args);
 // velmo var NAME: one descriptor in full.

@@ -1,5 +1,7 @@
 #include "tools/velmo/cmd_link.h"
 
+#include <CLI.hpp>
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -47,6 +49,19 @@ constexpr const char kRegUsage[] = "reg read ADDR | reg write ADDR VALUE";
 constexpr const char kEepromUsage[] = "eeprom read CELL | eeprom write CELL TAG VALUE";
 
 }  // namespace
+
+void RegisterLinkCommands(CLI::App& app, const Options& options) {
+  AddArgsCommand(app,
+                 {"reg", "read ADDR | write ADDR VALUE",
+                  "read or write one FPGA register of the drive"},
+                 options, RunReg);
+  AddArgsCommand(app,
+                 {"eeprom", "read CELL | write CELL TAG VALUE",
+                  "read or write one EEPROM cell of the drive"},
+                 options, RunEeprom);
+  AddArgsCommand(app, {"version", "", "versions and build times of the libraries"}, options,
+                 RunVersion);
+}
 
 int RunReg(const Options& options, const Args& args) {
   const bool read = args.size() == 2 && args[0] == "read";

@@ -5,6 +5,9 @@
 
 namespace velmo::tool {
 
+// reg, eeprom, version.
+void RegisterLinkCommands(CLI::App& app, const Options& options);
+
 // velmo reg read ADDR | velmo reg write ADDR VALUE: one FPGA register.
 int RunReg(const Options& options, const Args& args);
 // velmo eeprom read CELL | velmo eeprom write CELL TAG VALUE: one EEPROM cell.

@@ -1,5 +1,7 @@
 #include "tools/velmo/cmd_offline.h"
 
+#include <CLI.hpp>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -11,6 +13,7 @@
 #include "tools/velmo/typed_input.h"
 #include "tools/velmo/connection.h"
 #include "tools/velmo/fieldbus_option.h"
+#include "tools/velmo/ui.h"
 #include "velmo.h"
 #include "velmo/catalogue/catalogue.h"
 #include "velmo/image/enum_rules.h"
@@ -116,7 +119,7 @@ std::string FormatNumber(double v) {
 // Whether the variable's value is a choice as its data type now stands: from
 // logic version 3 a current limit holds a percentage, not one of its choices.
 bool HoldsChoice(const std::string& name) {
-  const catalogue::Descriptor* d = Lib().catalogue.FindVar(name);
+  const catalogue::Descriptor* d = catalogue::Cat().FindVar(name);
   return d != nullptr && !(d->datatype >= 10 && d->datatype <= 599);
 }
 
@@ -172,6 +175,15 @@ bool NeedsLinkFirst(const Options& options, const char* command) {
 }
 
 }  // namespace
+
+void RegisterOfflineCommands(CLI::App& app, const Options& options) {
+  AddArgsCommand(app,
+                 {"prop", "NAME...", "data type, limits, default and unit of variables for the --node"},
+                 options, RunProp);
+  AddArgsCommand(
+      app, {"enum", "NAME", "the choices of an enumerated variable for the node's model and mode"},
+      options, RunEnum);
+}
 
 bool IsOffline(const Options& options) {
   return options.port == 0 && !options.sim && !WantsFieldbus(options);
@@ -253,20 +265,25 @@ int RunEnum(const Options& options, const Args& args) {
     }
     return Fail("'" + name + "' has no enumerated values (names are matched exactly)");
   }
-  std::printf("%-5s %-6s %-45s %s\n", "index", "value", "display text", "file text");
+  Table table({{"index", Align::left, 5},
+               {"value", Align::left, 6},
+               {"display text", Align::left, 45},
+               {"file text"}},
+              " ");
   for (int32_t index = 0;; ++index) {
     char display[240] = {};
     if (!GetIdxStr_Velmo(name.c_str(), index, display)) {
       // A choice this drive does not offer is listed without its text.
       int32_t value = GetIdxVal_Velmo(name.c_str(), index, nullptr);
       if (GetValIdx_Velmo(name.c_str(), value, nullptr) != index) break;
-      std::printf("%-5d %-6d %-45s %s\n", index, value, "(not offered)", "");
+      table.AddRow({std::to_string(index), std::to_string(value), "(not offered)", ""});
       continue;
     }
     const int32_t value = GetIdxVal_Velmo(name.c_str(), index, nullptr);
     std::string file = catalogue::ValueToFileText(name, value, node).value_or("");
-    std::printf("%-5d %-6d %-45s %s\n", index, value, display, file.c_str());
+    table.AddRow({std::to_string(index), std::to_string(value), display, file});
   }
+  table.Print();
   return 0;
 }
 

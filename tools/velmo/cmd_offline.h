@@ -12,6 +12,9 @@
 
 namespace velmo::tool {
 
+// prop, enum.
+void RegisterOfflineCommands(CLI::App& app, const Options& options);
+
 // Whether the options name no link: get and set then work on the offline image.
 bool IsOffline(const Options& options);
 

@@ -1,5 +1,7 @@
 #include "tools/velmo/cmd_online.h"
 
+#include <CLI.hpp>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -155,6 +157,19 @@ const char* ControlModeText(int32_t mode) {
 }
 
 }  // namespace
+
+void RegisterOnlineCommands(CLI::App& app, const Options& options) {
+  AddArgsCommand(app,
+                 {"get", "NAME...", "variables of the drive (with a link) or of the offline --node"},
+                 options, RunGet);
+  AddArgsCommand(
+      app, {"set", "NAME VALUE...", "set variables on the drive (with a link) or the offline --node"},
+      options, RunSet);
+  AddArgsCommand(
+      app,
+      {"info", "", "the drive's model, logic version, firmware, serial number, modes, fault"},
+      options, RunInfo);
+}
 
 int RunGet(const Options& options, const Args& args) {
   if (IsOffline(options)) return RunOfflineGet(options, args);

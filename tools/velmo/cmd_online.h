@@ -9,6 +9,9 @@
 
 namespace velmo::tool {
 
+// get, set, info.
+void RegisterOnlineCommands(CLI::App& app, const Options& options);
+
 // get and set: on the drive when the options name a link, offline otherwise.
 int RunGet(const Options& options, const Args& args);
 int RunSet(const Options& options, const Args& args);

@@ -1,5 +1,7 @@
 #include "tools/velmo/cmd_online_model.h"
 
+#include <CLI.hpp>
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -122,6 +124,21 @@ const char* ModeText(int32_t mode, bool gui) {
 
 }  // namespace
 
+void RegisterOnlineModelCommands(CLI::App& app, const Options& options) {
+  AddArgsCommand(app, {"model", "", "the drive's model code"}, options, RunModel);
+  auto gui = std::make_shared<bool>(false);
+  auto args = std::make_shared<Args>();
+  CLI::App* mode =
+      AddCommand(app,
+                 {"mode", "[--gui] [OPMODE]",
+                  "the drive's control mode; with OPMODE, set OpMode first"},
+                 [&options, gui, args] { return RunMode(options, *gui, *args); });
+  mode->add_flag("--gui", *gui, "the control mode as the screens show it (position apart)");
+  AddFreeArgs(mode, args, "OPMODE", "an OpMode as a number or a text");
+  AddArgsCommand(app, {"raw", "NAME", "a variable's raw value read from the drive's registers"},
+                 options, RunRaw);
+}
+
 int RunModel(const Options& options, const Args& args) {
   if (!args.empty()) return Fail("usage: velmo model");
   TracedLink link;
@@ -137,14 +154,11 @@ int RunModel(const Options& options, const Args& args) {
   return 0;
 }
 
-int RunMode(const Options& options, const Args& args) {
-  bool gui = false;
+int RunMode(const Options& options, bool gui, const Args& args) {
   bool set = false;
   int32_t opMode = 0;
   for (const std::string& arg : args) {
-    if (arg == "--gui" && !gui) {
-      gui = true;
-    } else if (!set && ParseInt32(arg, &opMode)) {
+    if (!set && ParseInt32(arg, &opMode)) {
       set = true;
     } else if (auto choice = set ? std::nullopt : ChoiceInAnyCase("OpMode", arg)) {
       opMode = *choice;  // an OpMode text, as "velmo enum OpMode" lists them

@@ -1,32 +1,129 @@
-// The table of the tool's commands. Each command lives in a file of its own.
+// The tool's commands in one place, and the registry that runs the one the
+// command line selected.
 #include "tools/velmo/commands.h"
+
+#include <CLI.hpp>
+
+#include <list>
+#include <map>
+#include <utility>
 
 #include "tools/velmo/cmd_catalogue.h"
 #include "tools/velmo/cmd_link.h"
 #include "tools/velmo/cmd_offline.h"
 #include "tools/velmo/cmd_online.h"
 #include "tools/velmo/cmd_online_model.h"
+#include "tools/velmo/typed_input.h"
 
 namespace velmo::tool {
 
-const std::vector<Command>& AllCommands() {
-  static const std::vector<Command> commands = {
-      {"vars", "", "list the variable catalogue", RunVars},
-      {"var", "NAME", "show one variable's descriptor (name in any case)", RunVar},
-      {"explain", "CODE", "print the message of a status code", RunExplain},
-      {"reg", "read ADDR | write ADDR VALUE", "read or write one FPGA register of the drive", RunReg},
-      {"eeprom", "read CELL | write CELL TAG VALUE", "read or write one EEPROM cell of the drive", RunEeprom},
-      {"version", "", "versions and build times of the libraries", RunVersion},
-      {"model", "", "the drive's model code", RunModel},
-      {"mode", "[--gui] [OPMODE]", "the drive's control mode; with OPMODE, set OpMode first", RunMode},
-      {"raw", "NAME", "a variable's raw value read from the drive's registers", RunRaw},
-      {"get", "NAME...", "variables of the drive (with a link) or of the offline --node", RunGet},
-      {"set", "NAME VALUE...", "set variables on the drive (with a link) or the offline --node", RunSet},
-      {"info", "", "the drive's model, logic version, firmware, serial number, modes, fault", RunInfo},
-      {"prop", "NAME...", "data type, limits, default and unit of variables for the --node", RunProp},
-      {"enum", "NAME", "the choices of an enumerated variable for the node's model and mode", RunEnum},
-  };
-  return commands;
+void RegisterAllCommands(CLI::App& app, const Options& options) {
+  RegisterCatalogueCommands(app, options);    // vars, var, explain
+  RegisterLinkCommands(app, options);         // reg, eeprom, version
+  RegisterOnlineModelCommands(app, options);  // model, mode, raw
+  RegisterOnlineCommands(app, options);       // get, set, info
+  RegisterOfflineCommands(app, options);      // prop, enum
+}
+
+namespace {
+
+struct Registered {
+  CommandSpec spec;
+  std::function<int()> run;
+};
+
+// The commands of the one command line a process reads.
+std::map<const CLI::App*, Registered>& Registry() {
+  static std::map<const CLI::App*, Registered> registry;
+  return registry;
+}
+
+}  // namespace
+
+CLI::App* AddCommand(CLI::App& app, const CommandSpec& spec, std::function<int()> run) {
+  CLI::App* command = app.add_subcommand(spec.name, spec.summary);
+  // Words that look like options are the command's to judge (a value such as
+  // "-0.5", a name such as "--x"): they are left for it, not refused here.
+  command->allow_extras();
+  Registry()[command] = Registered{spec, std::move(run)};
+  return command;
+}
+
+void AddFreeArgs(CLI::App* command, std::shared_ptr<Args> args, const std::string& name,
+                 const std::string& description) {
+  command->add_option_function<Args>(
+      name, [args](const Args& words) { *args = words; }, description);
+}
+
+CLI::App* AddArgsCommand(CLI::App& app, const CommandSpec& spec, const Options& options,
+                         int (*run)(const Options& options, const Args& args)) {
+  auto args = std::make_shared<Args>();
+  CLI::App* command = AddCommand(app, spec, [&options, args, run] { return run(options, *args); });
+  AddFreeArgs(command, args, "ARGS", spec.usage);
+  return command;
+}
+
+CLI::Option* AddNumber(CLI::App* command, const std::string& name, std::shared_ptr<int64_t> value,
+                       int64_t low, int64_t high, bool hex, const std::string& description) {
+  return command
+      ->add_option_function<std::string>(
+          name,
+          [name, value, low, high, hex](const std::string& text) {
+            int64_t number = 0;
+            if (!ParseWholeNumber(text, INT64_MIN, INT64_MAX, hex, &number)) {
+              throw CLI::ValidationError("option " + name + " needs a number, not '" + text + "'");
+            }
+            if (number < low || number > high) {
+              throw CLI::ValidationError("option " + name + " must be " + std::to_string(low) +
+                                         " to " + std::to_string(high) + ", not " + text);
+            }
+            *value = number;
+          },
+          description)
+      ->type_name("N")
+      ->trigger_on_parse();
+}
+
+CLI::App* AddCommandGroup(CLI::App& app, const CommandSpec& spec) {
+  CLI::App* group = app.add_subcommand(spec.name, spec.summary);
+  group->allow_extras();
+  group->require_subcommand(0, 1);
+  Registry()[group] = Registered{spec, nullptr};
+  return group;
+}
+
+const CLI::App* SelectedCommand(const CLI::App& app) {
+  for (const CLI::App* sub : app.get_subcommands()) {
+    if (Registry().count(sub) == 0) continue;
+    const CLI::App* inner = SelectedCommand(*sub);
+    return inner != nullptr ? inner : sub;
+  }
+  return nullptr;
+}
+
+bool IsCommandGroup(const CLI::App& command) {
+  auto found = Registry().find(&command);
+  return found != Registry().end() && !found->second.run;
+}
+
+int RunCommand(const CLI::App& command) {
+  auto found = Registry().find(&command);
+  if (found == Registry().end()) return Fail("no such command");
+  if (!found->second.run) {
+    // A group without one of its commands.
+    std::string names;
+    for (const CLI::App* sub : command.get_subcommands([](const CLI::App*) { return true; })) {
+      names += (names.empty() ? "" : ", ") + sub->get_name();
+    }
+    return Fail(command.get_name() + " needs one of its commands: " + names + " (see velmo " +
+                command.get_name() + " --help)");
+  }
+  return found->second.run();
+}
+
+const CommandSpec* SpecOf(const CLI::App* command) {
+  auto found = Registry().find(command);
+  return found == Registry().end() ? nullptr : &found->second.spec;
 }
 
 }  // namespace velmo::tool
