@@ -184,4 +184,18 @@ VELMO_API void BreloVersion_Velmo(char* text);
 /* maxnodes: one int32; 32, 64 or 0. Returns 1. */
 VELMO_API int32_t GetMaxNumQuorixAxes_Velmo(int32_t* maxnodes);
 
+/* --- firmware and FPGA programming --- */
+/* The drive's configuration flash through its in-system programming engine.
+ * operation 0 programs, any other value verifies; window's low 32 bits name
+ * the window that gets the progress messages (0x40E, step, total). */
+
+/* Checks an ISC file, then programs or verifies the flash with it. No output area. */
+VELMO_API int32_t HandleISCFile_Velmo(const char* fileName, int32_t operation, int64_t window);
+/* Checks an I00 file against the drive's logic version, then programs or verifies. No output area. */
+VELMO_API int32_t HandleI00File_Velmo(const char* fileName, int32_t operation, int64_t window);
+/* Erases the flash. No output area. */
+VELMO_API int32_t EraseFlash_Velmo(void);
+/* Makes the drive reload its FPGA from the flash; the serial link is left at 115200 baud. No output area. */
+VELMO_API int32_t ConfigFlash_Velmo(void);
+
 #endif

@@ -47,6 +47,13 @@ inline constexpr std::int32_t kTqkDiagDisableFailed = 51;
 inline constexpr std::int32_t kTqkEepromNotReady = 52;
 inline constexpr std::int32_t kUnhandledCase = 99;
 
+// The same bases as the in-system programming sequences name them.
+inline constexpr std::int32_t kProgramBlockRefused = 4;    // a block not acknowledged, or no finished answer
+inline constexpr std::int32_t kProgramNoAnswer = 16;       // no ready or finished answer in time
+inline constexpr std::int32_t kProgramEraseRefused = 25;   // the erase answer was not "finished"
+inline constexpr std::int32_t kProgramFileChecksum = 41;   // ISC file checksum wrong
+inline constexpr std::int32_t kProgramDataChecksum = 42;   // ISC data checksum wrong; I00 not finished in time
+
 // Contexts the bulk operations add.
 inline constexpr std::int32_t kContextLoadFromFpga = 1;
 inline constexpr std::int32_t kContextSendToFpga = 2;
