@@ -370,9 +370,10 @@ int32_t EngineeringToRawFrom(int32_t datatype, int32_t controlMode, int32_t mode
 
 int32_t CmdGainFromLevels(int32_t plus, int32_t minus, int32_t cmdSrc, int32_t controlMode,
                           int32_t model, double* gain) {
+  // Equal levels are a gain of exactly 0, whatever the model.
   if (plus == minus) {
     *gain = 0;
-    return kNoResponse;
+    return kSuccess;
   }
   const DriveModelInfo* m = FindDriveModel(model);
   if (m == nullptr) return kWrongModel;
@@ -386,9 +387,10 @@ int32_t CmdGainFromLevels(int32_t plus, int32_t minus, int32_t cmdSrc, int32_t c
 
 int32_t CmdOffsetFromLevels(int32_t plus, int32_t minus, int32_t cmdSrc, int32_t /*controlMode*/,
                             int32_t model, double* offset) {
+  // A gain of 0 has no offset: both levels give the same command.
   if (plus == minus) {
     *offset = 0;
-    return kNoResponse;
+    return kSuccess;
   }
   if (FindDriveModel(model) == nullptr) return kWrongModel;
   const double p = plus;
@@ -453,6 +455,12 @@ int32_t CmdOffsetRange(double gain, int32_t rawLimit, int32_t cmdSrc, int32_t co
                        int32_t model, double* upper, double* lower) {
   double u = 0;
   if (int32_t st = LevelContext(controlMode, model, &u); st != kSuccess) return st;
+  if (gain == 0) {
+    // Every offset gives the same two equal levels, which read back as offset 0.
+    *upper = 0;
+    *lower = 0;
+    return kSuccess;
+  }
   const double r = rawLimit;
   if (cmdSrc != 1) {
     const double q = std::fabs(u / 25.7 * (r + r) * 12.85 / gain);

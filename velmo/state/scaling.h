@@ -65,7 +65,7 @@ int32_t EngineeringToRawFrom(int32_t datatype, int32_t controlMode, int32_t mode
 
 // ---- command input scaling (CmdGain, CmdOffset from PWMPlus, PWMMinus) ----
 
-// Equal levels answer 0 (before the model test) and leave the output at 0.
+// Equal levels are a gain of 0 and an offset of 0: status 1 before the model test.
 int32_t CmdGainFromLevels(int32_t plus, int32_t minus, int32_t cmdSrc, int32_t controlMode,
                           int32_t model, double* gain);
 int32_t CmdOffsetFromLevels(int32_t plus, int32_t minus, int32_t cmdSrc, int32_t controlMode,
@@ -78,7 +78,7 @@ int32_t MinusLevelFromGainOffset(double gain, double offset, int32_t cmdSrc, int
 // The largest gain magnitude that keeps both levels within +-rawLimit at `offset`.
 int32_t MaxCmdGain(double offset, int32_t rawLimit, int32_t cmdSrc, int32_t controlMode,
                    int32_t model, double* gain);
-// The offsets that keep both levels within +-rawLimit at `gain`.
+// The offsets that keep both levels within +-rawLimit at `gain`; 0 to 0 at gain 0.
 int32_t CmdOffsetRange(double gain, int32_t rawLimit, int32_t cmdSrc, int32_t controlMode,
                        int32_t model, double* upper, double* lower);
 

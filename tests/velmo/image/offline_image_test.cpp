@@ -239,6 +239,49 @@ TEST_F(OfflineImageTest, CommandGainAndOffsetMoveTheTwoLevels) {
   }
 }
 
+// A gain of 0 makes the two levels equal. Equal levels read as gain 0 and
+// offset 0, in the values and in the properties, and the gain can be set again.
+TEST_F(OfflineImageTest, EqualLevelsAreAZeroGainThatCanBeLeft) {
+  UseNode(3, 3, 28);
+  for (int32_t cmdSrc : {0, 1}) {
+    SCOPED_TRACE("CmdSrc " + std::to_string(cmdSrc));
+    ASSERT_EQ(SetOpMode_Velmo(1), 1);
+    ASSERT_EQ(PutVariable_Velmo("CmdSrc", cmdSrc), 1);
+    const double gain = Get("CmdGain");
+    ASSERT_NE(gain, 0.0);
+
+    ASSERT_EQ(PutVariable_Velmo("CmdGain", 0.0), 1);
+    EXPECT_EQ(Slot("PWMPlus", 3), Slot("PWMMinus", 3));
+    EXPECT_EQ(Get("CmdGain"), 0.0);
+    EXPECT_EQ(Get("CmdOffset"), 0.0);
+    const Props g = GetProps("CmdGain");
+    EXPECT_EQ(g.status, 1);
+    EXPECT_GT(g.maximum, 0.0);
+    EXPECT_EQ(g.minimum, -g.maximum);
+    const Props o = GetProps("CmdOffset");
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.minimum, 0.0);
+    EXPECT_EQ(o.maximum, 0.0);
+
+    // An offset on a zero gain leaves the levels equal.
+    ASSERT_EQ(PutVariable_Velmo("CmdOffset", 1.5), 1);
+    EXPECT_EQ(Slot("PWMPlus", 3), Slot("PWMMinus", 3));
+    EXPECT_EQ(Get("CmdOffset"), 0.0);
+
+    ASSERT_EQ(PutVariable_Velmo("CmdGain", gain), 1);
+    EXPECT_NEAR(Get("CmdGain"), gain, std::abs(gain) * 0.01);
+    EXPECT_NEAR(Get("CmdOffset"), 0.0, 0.05);
+  }
+  // Equal levels in node 0's slots are a default gain and offset of 0.
+  Slot("PWMPlus", 0) = 700;
+  Slot("PWMMinus", 0) = 700;
+  for (const char* name : {"CmdGain", "CmdOffset"}) {
+    const Props p = GetProps(name);
+    EXPECT_EQ(p.status, 1) << name;
+    EXPECT_EQ(p.defaultValue, 0.0) << name;
+  }
+}
+
 TEST_F(OfflineImageTest, FixedProperties) {
   struct Case {
     const char* name;

@@ -2,6 +2,7 @@
 // served on a pseudo-terminal and reached through the system serial port.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -50,6 +51,33 @@ TEST_F(OnlineAccessPtyTest, ValuesOverTheLine) {
   uint8_t yesno = 0;
   ASSERT_EQ(CKLogicVersion_Velmo(&yesno), 1);
   EXPECT_EQ(yesno, 1);
+}
+
+// Writing gain 0 makes the two levels equal; the drive's gain and offset
+// then read as 0 and the gain can be written again.
+TEST_F(OnlineAccessPtyTest, ZeroCommandGainOverTheLine) {
+  ASSERT_EQ(PutVariableOnline_Velmo("CmdSrc", 0), 1);
+  double v = -1;
+  ASSERT_EQ(GetVariableOnline_Velmo("CmdGain", &v), 1);
+  const double gain = v != 0 ? v : 1.0;
+  ASSERT_EQ(PutVariableOnline_Velmo("CmdGain", 0.0), 1);
+  double plus = 0;
+  double minus = 1;
+  ASSERT_EQ(GetVariableOnline_Velmo("PWMPlus", &plus), 1);
+  ASSERT_EQ(GetVariableOnline_Velmo("PWMMinus", &minus), 1);
+  EXPECT_EQ(plus, minus);
+  v = -1;
+  ASSERT_EQ(GetVariableOnline_Velmo("CmdGain", &v), 1);
+  EXPECT_EQ(v, 0.0);
+  v = -1;
+  ASSERT_EQ(GetVariableOnline_Velmo("CmdOffset", &v), 1);
+  EXPECT_EQ(v, 0.0);
+  ASSERT_EQ(PutVariableOnline_Velmo("CmdOffset", 2.0), 1);
+  ASSERT_EQ(PutVariableOnline_Velmo("CmdGain", gain), 1);
+  ASSERT_EQ(GetVariableOnline_Velmo("CmdGain", &v), 1);
+  EXPECT_NEAR(v, gain, std::abs(gain) * 0.01);
+  ASSERT_EQ(GetVariableOnline_Velmo("CmdOffset", &v), 1);
+  EXPECT_NEAR(v, 0.0, 0.05);
 }
 
 }  // namespace

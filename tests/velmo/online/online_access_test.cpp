@@ -290,12 +290,16 @@ TEST_F(OnlineAccessTest, CommandGainAndOffsetKeepEachOther) {
   EXPECT_EQ(Get("CmdGain"), 0.4499919);
   EXPECT_EQ(Get("CmdOffset"), 2.002);  // the levels are whole counts
 
-  // Equal levels: no gain or offset to keep.
+  // Equal levels are gain 0 and offset 0; a new gain starts from offset 0.
   ASSERT_EQ(WriteLiveRaw("PWMPlus", 100), 1);
   ASSERT_EQ(WriteLiveRaw("PWMMinus", 100), 1);
-  double v = 0;
-  EXPECT_EQ(GetVariableOnline_Velmo("CmdOffset", &v), 0);
-  EXPECT_EQ(PutVariableOnline_Velmo("CmdGain", 1.0), 0);
+  EXPECT_EQ(Get("CmdGain"), 0.0);
+  EXPECT_EQ(Get("CmdOffset"), 0.0);
+  ASSERT_EQ(PutVariableOnline_Velmo("CmdGain", 0.45), 1);
+  ASSERT_EQ(ReadLiveRaw("PWMPlus", &plus), 1);
+  ASSERT_EQ(ReadLiveRaw("PWMMinus", &minus), 1);
+  EXPECT_EQ(plus, 2587);
+  EXPECT_EQ(minus, -2587);
 }
 
 TEST_F(OnlineAccessTest, ExactOpModeGoesThroughTheModeSetter) {

@@ -39,15 +39,34 @@ TEST(ScalingCommand, GainAndOffsetFromLevels) {
   }
 }
 
-TEST(ScalingCommand, EqualLevelsAnswerZeroBeforeTheModelTest) {
+TEST(ScalingCommand, EqualLevelsAreGainZeroBeforeTheModelTest) {
+  for (int32_t model : {31, 16}) {  // 16 is no model
+    for (int32_t cmdSrc : {0, 1}) {
+      double gain = 5;
+      double offset = 5;
+      EXPECT_EQ(CmdGainFromLevels(100, 100, cmdSrc, 1, model, &gain), 1) << model;
+      EXPECT_EQ(CmdOffsetFromLevels(100, 100, cmdSrc, 1, model, &offset), 1) << model;
+      EXPECT_EQ(gain, 0.0);
+      EXPECT_EQ(offset, 0.0);
+    }
+  }
   double gain = 5;
   double offset = 5;
-  EXPECT_EQ(CmdGainFromLevels(100, 100, 0, 1, 16, &gain), 0);
-  EXPECT_EQ(CmdOffsetFromLevels(100, 100, 0, 1, 16, &offset), 0);
-  EXPECT_EQ(gain, 0.0);
-  EXPECT_EQ(offset, 0.0);
   EXPECT_EQ(CmdGainFromLevels(100, -100, 0, 1, 16, &gain), 9);
   EXPECT_EQ(CmdOffsetFromLevels(100, -100, 0, 1, 16, &offset), 9);
+  // Gain 0 writes two equal levels whatever the offset, and its offsets span 0 to 0.
+  int32_t plus = 1;
+  int32_t minus = 2;
+  for (int32_t cmdSrc : {0, 1}) {
+    ASSERT_EQ(PlusLevelFromGainOffset(0, 3.5, cmdSrc, 1, 31, &plus), 1);
+    ASSERT_EQ(MinusLevelFromGainOffset(0, 3.5, cmdSrc, 1, 31, &minus), 1);
+    EXPECT_EQ(plus, minus);
+    double upper = 1;
+    double lower = -1;
+    ASSERT_EQ(CmdOffsetRange(0, 32767, cmdSrc, 1, 31, &upper, &lower), 1);
+    EXPECT_EQ(upper, 0.0);
+    EXPECT_EQ(lower, 0.0);
+  }
 }
 
 TEST(ScalingCommand, LevelOperationsCheckModelThenControlMode) {
