@@ -388,6 +388,7 @@ uint8_t Drive::ReadLocked(uint8_t address) {
     case kFaultData: value = faults_[SelectedAddressLocked()]; break;
     case kCoefficientData: value = coefficients_[regs_[kAddressLow]]; break;
     default:
+      if (ScriptedLocked(address, &value)) break;
       value = kRegisterTable[address].live ? LiveLocked(address) : regs_[address];
       break;
   }
@@ -582,6 +583,31 @@ void Drive::Unpin(int address) {
 void Drive::UnpinAll() {
   std::lock_guard<std::mutex> lock(mutex_);
   pins_.fill(std::nullopt);
+}
+
+void Drive::Script(const LiveScript& script) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::erase_if(scripts_, [&](const Scripted& s) { return s.script.address == script.address; });
+  scripts_.push_back(Scripted{script, 0});
+}
+
+void Drive::Unscript(int address) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::erase_if(scripts_, [&](const Scripted& s) { return s.script.address == (address & 0x7F); });
+}
+
+bool Drive::ScriptedLocked(uint8_t address, uint8_t* value) {
+  for (Scripted& s : scripts_) {
+    if (s.script.address != address) continue;
+    const uint64_t v = static_cast<uint64_t>(s.script.ValueAt(s.reads++));
+    // Most significant byte in the named register, the lower ones below it.
+    for (int k = 0; k < s.script.bytes; ++k) {
+      regs_[address - k] = static_cast<uint8_t>((v >> (8 * (s.script.bytes - 1 - k))) & 0xFF);
+    }
+    *value = regs_[address];
+    return true;
+  }
+  return false;
 }
 
 // --- fault injection ----------------------------------------------------------

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "sim/live_script.h"
+
 namespace velmo::sim {
 
 enum class Edition { Analog, Fieldbus };
@@ -142,6 +144,11 @@ class Drive {
   void Pin(int address, uint8_t value);
   void Unpin(int address);
   void UnpinAll();
+  // Scripted live values (sim/live_script.h): reads of the script's register
+  // follow the script from its first value, replacing the register's own
+  // motion; a new script for the register starts over. Pins win over scripts.
+  void Script(const LiveScript& script);
+  void Unscript(int address);
 
   // --- Fault injection -------------------------------------------------------
   // Drop the reply to every nth request (0: never). The request still acts.
@@ -182,6 +189,7 @@ class Drive {
   void ResetLocked();
   void FactoryLocked();
   uint8_t LiveLocked(uint8_t address);
+  bool ScriptedLocked(uint8_t address, uint8_t* value);
   int SelectedAddressLocked() const;
   uint8_t Register58Locked();
 
@@ -202,6 +210,11 @@ class Drive {
 
   // live value motion
   uint64_t liveTick_ = 0;
+  struct Scripted {
+    LiveScript script;
+    uint64_t reads = 0;
+  };
+  std::vector<Scripted> scripts_;
 
   // fault injection
   int dropEvery_ = 0;

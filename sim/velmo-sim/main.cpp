@@ -33,7 +33,10 @@ constexpr const char* kUsage =
     "  --alternate REG:A:B     reads of REG alternate between A and B\n"
     "  --ignore-writes REG     writes to REG change nothing\n"
     "  --eeprom-never-completes\n"
-    "  --reply-delay MS        hold every reply back MS milliseconds\n";
+    "  --reply-delay MS        hold every reply back MS milliseconds\n"
+    "  --script REG[/BYTES]:ramp:START:STEP | REG[/BYTES]:seq:V1,V2,...\n"
+    "                          reads of REG (and the BYTES - 1 registers below it, the\n"
+    "                          lower bytes) follow a ramp or repeat a sequence of raw values\n";
 
 [[noreturn]] void Usage(const std::string& message) {
   std::fprintf(stderr, "velmo-sim: %s\n%s", message.c_str(), kUsage);
@@ -63,6 +66,7 @@ int main(int argc, char** argv) {
   bool neverCompletes = false, modelGiven = false;
   std::vector<Alternation> alternations;
   std::vector<int> ignored;
+  std::vector<velmo::sim::LiveScript> scripts;
 
   std::vector<std::string> args(argv + 1, argv + argc);
   for (size_t i = 0; i < args.size(); ++i) {
@@ -132,6 +136,11 @@ int main(int argc, char** argv) {
     } else if (arg == "--ignore-writes") {
       if (!ParseInt(value(), 0, 127, &n)) Usage("bad register for --ignore-writes");
       ignored.push_back(n);
+    } else if (arg == "--script") {
+      velmo::sim::LiveScript script;
+      std::string why;
+      if (!velmo::sim::ParseLiveScript(value(), &script, &why)) Usage("--script: " + why);
+      scripts.push_back(script);
     } else if (arg == "--eeprom-never-completes") {
       neverCompletes = true;
     } else if (arg == "--reply-delay") {
@@ -183,6 +192,7 @@ int main(int argc, char** argv) {
     drive.Alternate(alt.reg, static_cast<uint8_t>(alt.a), static_cast<uint8_t>(alt.b));
   }
   for (int reg : ignored) drive.IgnoreWrites(reg);
+  for (const velmo::sim::LiveScript& script : scripts) drive.Script(script);
   drive.NeverComplete(neverCompletes);
   drive.ReplyDelayMs(replyDelay);
 
