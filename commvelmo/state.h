@@ -10,6 +10,7 @@
 namespace velmo::comm {
 
 class CBaseUnitQuorix;
+struct RegisterExchange;
 
 struct CommState {
   CommState();
@@ -25,6 +26,9 @@ struct CommState {
   // next register request, so they are not taken as its answer.
   bool staleInputPossible = true;
   CBaseUnitQuorix* fieldbusAdaptor = nullptr;   // adaptor in use on the fieldbus, or none
+  // Who is told of each register exchange (commvelmo/trace.h), or none.
+  void (*exchangeObserver)(const RegisterExchange&, void*) = nullptr;
+  void* exchangeObserverContext = nullptr;
 
   // One adaptor per motion library generation, made at load.
   std::unique_ptr<CBaseUnitQuorix> quorixV3;

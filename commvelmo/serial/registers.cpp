@@ -4,6 +4,7 @@
 #include "commvelmo/serial/exchange.h"
 #include "commvelmo/serial/serial_link.h"
 #include "commvelmo/state.h"
+#include "commvelmo/trace.h"
 
 namespace velmo::comm {
 
@@ -44,32 +45,25 @@ int32_t SerialExchange(const uint8_t (&request)[2], uint8_t* reply) {
   return kSuccess;
 }
 
-}  // namespace
-
-int32_t ReadRegister(int32_t address, int32_t* value, int32_t* second) {
-  uint8_t byte = 0;
+// One register read or write over the link in use.
+int32_t ReadRegisterByte(int32_t address, uint8_t* byte) {
   if (OnFieldbus()) {
     CBaseUnitQuorix* adaptor = Comm().fieldbusAdaptor;
     if (adaptor == nullptr) return kNoFieldbusAdaptor;
     try {
-      if (!adaptor->ReadRegister(address, &byte)) return kFieldbusReadFailed;
+      if (!adaptor->ReadRegister(address, byte)) return kFieldbusReadFailed;
     } catch (...) {
       // A fault inside the motion library: nothing was read.
       return kFieldbusReadFailed;
     }
   } else {
     const uint8_t request[2] = {RequestAddress(address, false), kReadFiller};
-    const int32_t status = SerialExchange(request, &byte);
-    if (status != kSuccess) return status;
+    return SerialExchange(request, byte);
   }
-  if (value != nullptr) *value = byte;
-  if (second != nullptr) *second = 0;
   return kSuccess;
 }
 
-int32_t WriteRegister(int32_t address, int32_t value) {
-  if (address < 0 || address > kMaxRegister) return kWrongAddress;
-  if (value < 0 || value > kMaxByte) return kWrongDataToFpga;
+int32_t WriteRegisterByte(int32_t address, int32_t value) {
   if (OnFieldbus()) {
     CBaseUnitQuorix* adaptor = Comm().fieldbusAdaptor;
     if (adaptor == nullptr) return kNoFieldbusAdaptor;
@@ -83,6 +77,28 @@ int32_t WriteRegister(int32_t address, int32_t value) {
   const uint8_t request[2] = {RequestAddress(address, true), static_cast<uint8_t>(value)};
   uint8_t acknowledge = 0;  // awaited, not examined
   return SerialExchange(request, &acknowledge);
+}
+
+}  // namespace
+
+// Each exchange that goes to the drive is told to the exchange observer
+// (commvelmo/trace.h).
+int32_t ReadRegister(int32_t address, int32_t* value, int32_t* second) {
+  uint8_t byte = 0;
+  const int32_t status = ReadRegisterByte(address, &byte);
+  ReportExchange({false, address, byte, status});
+  if (status != kSuccess) return status;
+  if (value != nullptr) *value = byte;
+  if (second != nullptr) *second = 0;
+  return kSuccess;
+}
+
+int32_t WriteRegister(int32_t address, int32_t value) {
+  if (address < 0 || address > kMaxRegister) return kWrongAddress;
+  if (value < 0 || value > kMaxByte) return kWrongDataToFpga;
+  const int32_t status = WriteRegisterByte(address, value);
+  ReportExchange({true, address, static_cast<uint8_t>(value), status});
+  return status;
 }
 
 int32_t SendISPByte(int32_t value, int32_t enable) {

@@ -13,82 +13,32 @@
 #include <utility>
 #include <vector>
 
-#include "commvelmo/state.h"
-#include "platform/serial.h"
+#include "commvelmo/trace.h"
 #include "tools/velmo/typed_input.h"
 #include "tools/velmo/connection.h"
 #include "velmo.h"
-#include "velmo/online/register_map.h"
+#include "velmo/online/raw_access.h"
 
 namespace velmo::tool {
 
 namespace {
 
-// One register exchange seen on the serial line.
-struct TracedExchange {
-  bool write = false;
-  uint8_t reg = 0;
-  uint8_t value = 0;     // data written, or the byte read
-  bool answered = false;
-};
-
-// Serial port decorator that records the two-byte register requests and their
-// replies passing through it.
-class TracingPort : public platform::SerialPort {
- public:
-  TracingPort(std::unique_ptr<platform::SerialPort> inner,
-              std::shared_ptr<std::vector<TracedExchange>> log)
-      : inner_(std::move(inner)), log_(std::move(log)) {}
-
-  bool Apply(const platform::SerialSettings& settings) override { return inner_->Apply(settings); }
-  bool SetTimeouts(const platform::SerialTimeouts& timeouts) override {
-    return inner_->SetTimeouts(timeouts);
-  }
-  bool ClearError(platform::SerialStatus* status) override { return inner_->ClearError(status); }
-  bool ClearErrorBeforeSend(platform::SerialStatus* status) override {
-    return inner_->ClearErrorBeforeSend(status);
-  }
-  bool Write(const uint8_t* data, uint32_t size) override {
-    const bool ok = inner_->Write(data, size);
-    if (ok && size == 2) {
-      TracedExchange e;
-      e.write = (data[0] & 1) != 0;
-      e.reg = static_cast<uint8_t>(data[0] >> 1);
-      e.value = e.write ? data[1] : 0;
-      log_->push_back(e);
-      awaiting_ = true;
-    }
-    return ok;
-  }
-  int ReadByte(uint8_t* byte) override {
-    const int got = inner_->ReadByte(byte);
-    if (got == 1 && awaiting_ && !log_->empty()) {
-      TracedExchange& e = log_->back();
-      if (!e.write) e.value = *byte;
-      e.answered = true;
-      awaiting_ = false;
-    }
-    return got;
-  }
-  bool Read(uint8_t* data, uint32_t size, uint32_t* got, uint32_t waitMs) override {
-    return inner_->Read(data, size, got, waitMs);
-  }
-  bool FlushOutput() override { return inner_->FlushOutput(); }
-
- private:
-  std::unique_ptr<platform::SerialPort> inner_;
-  std::shared_ptr<std::vector<TracedExchange>> log_;
-  bool awaiting_ = false;
-};
-
-// The open link of a command, with the register trace when --trace is given.
+// The open link of a command, with the register trace when --trace is given:
+// the link tells each register exchange to the observer while it is open.
 class TracedLink {
  public:
+  TracedLink() = default;
+  ~TracedLink() {
+    if (observing_) comm::SetExchangeObserver(nullptr, nullptr);
+  }
+  TracedLink(const TracedLink&) = delete;
+  TracedLink& operator=(const TracedLink&) = delete;
+
   bool Open(const Options& options) {
     if (!link_.Open(options)) return false;
     if (options.trace) {
-      std::unique_ptr<platform::SerialPort>& port = comm::Comm().port;
-      if (port) port = std::make_unique<TracingPort>(std::move(port), log_);
+      comm::SetExchangeObserver(&TracedLink::Record, &log_);
+      observing_ = true;
     }
     return true;
   }
@@ -96,21 +46,26 @@ class TracedLink {
   // Prints the registers touched so far (nothing without --trace).
   void PrintTrace(const Options& options) const {
     if (!options.trace) return;
-    std::printf("registers touched (%zu exchanges):\n", log_->size());
-    for (const TracedExchange& e : *log_) {
-      if (!e.answered) {
-        std::printf("  %-5s %3u  (no reply)\n", e.write ? "write" : "read", e.reg);
+    std::printf("registers touched (%zu exchanges):\n", log_.size());
+    for (const comm::RegisterExchange& e : log_) {
+      if (e.status != 1) {
+        std::printf("  %-5s %3d  (no reply)\n", e.write ? "write" : "read", e.address);
       } else if (e.write) {
-        std::printf("  write %3u <- 0x%02X\n", e.reg, e.value);
+        std::printf("  write %3d <- 0x%02X\n", e.address, e.value);
       } else {
-        std::printf("  read  %3u -> 0x%02X\n", e.reg, e.value);
+        std::printf("  read  %3d -> 0x%02X\n", e.address, e.value);
       }
     }
   }
 
  private:
+  static void Record(const comm::RegisterExchange& exchange, void* context) {
+    static_cast<std::vector<comm::RegisterExchange>*>(context)->push_back(exchange);
+  }
+
   Connection link_;
-  std::shared_ptr<std::vector<TracedExchange>> log_ = std::make_shared<std::vector<TracedExchange>>();
+  std::vector<comm::RegisterExchange> log_;
+  bool observing_ = false;
 };
 
 const char* ModeText(int32_t mode, bool gui) {
@@ -189,15 +144,14 @@ int RunMode(const Options& options, bool gui, const Args& args) {
 
 int RunRaw(const Options& options, const Args& args) {
   if (args.size() != 1) return Fail("usage: velmo raw NAME");
-  const online::RegEntry* entry = online::FindRegEntry(args[0]);
-  if (entry == nullptr) {
+  const std::string name = online::RawVariableName(args[0]);
+  if (name.empty()) {
     return Fail("'" + args[0] + "' has no register map entry (see velmo vars)");
   }
-  const std::string name(entry->name);
   TracedLink link;
   if (!link.Open(options)) return 1;
   int32_t raw = 0;
-  const int32_t status = online::ReadLiveRaw(name, &raw);
+  const int32_t status = online::ReadRawValue(name, &raw);
   if (status != 1) {
     link.PrintTrace(options);
     return FailStatus("reading " + name, status);

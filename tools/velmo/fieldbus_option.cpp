@@ -5,10 +5,7 @@
 #include <cstdlib>
 
 #include "commvelmo.h"
-#include "commvelmo/fieldbus/base_unit.h"
-#include "commvelmo/fieldbus/library_paths.h"
-#include "commvelmo/state.h"
-#include "platform/environment.h"
+#include "commvelmo/fieldbus_seam.h"
 #include "velmo.h"
 
 namespace velmo::tool {
@@ -34,12 +31,10 @@ bool ParseInt(const std::string& text, long low, long high, int* value) {
 // fieldbus adaptors, as if CommVelmo had been loaded that way.
 bool UseOwnMotionLibrary(std::string* why) {
 #if defined(VELMO_MOTION_DIR)
-  if (!platform::SetEnvironment(comm::kInstallDirVariable, "") ||
-      !platform::SetEnvironment(comm::kMdkDirVariable, std::string(VELMO_MOTION_DIR) + "/gen4")) {
+  if (!comm::UseGeneration4MotionLibrary(std::string(VELMO_MOTION_DIR) + "/gen4")) {
     *why = "cannot point ZEK_MDK_DIR at the built-in motion library";
     return false;
   }
-  comm::ResetCommState();
   return true;
 #else
   *why = "this build has no motion library of its own for --sim --fieldbus";
@@ -114,8 +109,7 @@ bool OpenFieldbus(const Options& options) {
     return false;
   }
   // The library reports success whether or not the node answered.
-  const comm::CBaseUnitQuorix* adaptor = comm::Comm().fieldbusAdaptor;
-  if (adaptor == nullptr || !adaptor->Connected()) {
+  if (!comm::FieldbusNodeAnswered()) {
     char generation[64] = {};
     CommBreloVersion(generation);
     Fail("fieldbus node " + std::to_string(node) + " did not answer (motion library " +
