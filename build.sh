@@ -17,6 +17,7 @@ need_packages() {
   [ -f /usr/include/gmock/gmock.h ] || missing+=(libgmock-dev)
   [ -f /usr/include/benchmark/benchmark.h ] || missing+=(libbenchmark-dev)
   [ -f /usr/include/CLI/CLI.hpp ] || missing+=(libcli11-dev)
+  command -v pkg-config >/dev/null || missing+=(pkgconf)
   /usr/bin/python3 -c 'import serial' 2>/dev/null || missing+=(python3-serial)
   /usr/bin/python3 -c 'import pytest' 2>/dev/null || missing+=(python3-pytest)
   /usr/bin/python3 -c 'import setuptools, pip' 2>/dev/null || missing+=(python3-setuptools python3-pip)
@@ -48,6 +49,21 @@ build_preset() {
   cmake --build --preset "$preset" -j "$jobs"
 }
 
+# Runs one preset's tests with a temporary folder of their own and fails when
+# they leave anything in it.
+test_preset() {
+  local preset=$1; shift
+  local tmp="$test_tmp/$preset" status=0
+  mkdir -p "$tmp"
+  TMPDIR="$tmp" ctest --preset "$preset" "$@" || status=$?
+  if [ -n "$(ls -A "$tmp")" ]; then
+    echo "The $preset tests left files in their temporary folder:" >&2
+    ls -la "$tmp" >&2
+    status=1
+  fi
+  return $status
+}
+
 case "${1:-}" in
   tour)
     install_missing
@@ -56,13 +72,15 @@ case "${1:-}" in
     ;;
   test)
     install_missing windows
+    test_tmp=$(mktemp -d "${TMPDIR:-/tmp}/velmo-tests.XXXXXX")
+    trap 'rm -rf "$test_tmp"' EXIT
     build_preset default
-    ctest --preset default -j "$jobs"
+    test_preset default -j "$jobs"
     build_preset asan
-    ctest --preset asan -j "$jobs"
+    test_preset asan -j "$jobs"
     if grep -q '"name": "windows"' CMakePresets.json; then
       build_preset windows
-      ctest --preset windows
+      test_preset windows
     fi
     ;;
   *)

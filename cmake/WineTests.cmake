@@ -8,7 +8,9 @@
 # and COM6 by a null-modem bridge of two pseudo-terminals, for the serial
 # port tests of the Windows backend, and, when a native build of the virtual
 # drive program is at hand (VELMO_NATIVE_SIM_TOOL), maps COM3 to the
-# pseudo-terminal of a virtual drive it starts.
+# pseudo-terminal of a virtual drive it starts. Unless told where one is, the
+# build makes that native program itself, in native-sim/ with the host's
+# compiler.
 
 if(NOT TARGET GTest::gtest)
   set(VELMO_GTEST_SOURCE_DIR /usr/src/googletest/googletest CACHE PATH "GoogleTest sources for the cross build")
@@ -23,21 +25,38 @@ find_program(VELMO_PYTHON NAMES python3)
 set(VELMO_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
 set(VELMO_WINE_COM_PAIR "5,6")
 set(VELMO_WINE_DRIVE_COM 3)
-set(VELMO_NATIVE_SIM_TOOL "${PROJECT_SOURCE_DIR}/build/default/sim/velmo-sim" CACHE FILEPATH
-    "Native velmo-sim program serving the virtual drive to the Wine tests")
+set(VELMO_NATIVE_SIM_TOOL "" CACHE FILEPATH
+    "Native velmo-sim program serving the virtual drive to the Wine tests (empty: built in native-sim/)")
+if(VELMO_NATIVE_SIM_TOOL)
+  set(velmo_native_sim ${VELMO_NATIVE_SIM_TOOL})
+else()
+  include(ExternalProject)
+  set(native_dir ${CMAKE_BINARY_DIR}/native-sim)
+  set(velmo_native_sim ${native_dir}/sim/velmo-sim)
+  # A native configure of this source tree that builds nothing but velmo-sim.
+  ExternalProject_Add(velmo_native_sim
+    SOURCE_DIR ${PROJECT_SOURCE_DIR}
+    BINARY_DIR ${native_dir}
+    PREFIX ${native_dir}/external
+    CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DVELMO_BUILD_TESTS=OFF -DVELMO_BUILD_BENCH=OFF
+    BUILD_COMMAND ${CMAKE_COMMAND} --build ${native_dir} --target velmo-sim
+    BUILD_ALWAYS TRUE
+    BUILD_BYPRODUCTS ${velmo_native_sim}
+    INSTALL_COMMAND "")
+endif()
 set(VELMO_WINE_TEST_ENV
   "WINEPREFIX=${VELMO_WINE_PREFIX}"
   "WINEDEBUG=-all"
   "WINEDLLOVERRIDES=mscoree,mshtml="
   "DISPLAY="
-  "WINEPATH=Z:${CMAKE_BINARY_DIR}/commvelmo;Z:${CMAKE_BINARY_DIR}/velmo"
+  "WINEPATH=Z:${CMAKE_BINARY_DIR}/lib"
   "VELMO_WINE_COM_PAIR=${VELMO_WINE_COM_PAIR}"
   "VELMO_WINE_DRIVE_COM=${VELMO_WINE_DRIVE_COM}")
 
 set(wine_prefix_script ${PROJECT_SOURCE_DIR}/cmake/wine-prefix.sh)
 add_test(NAME wine_prefix_setup
   COMMAND sh ${wine_prefix_script} setup ${VELMO_WINE_PREFIX} ${CMAKE_CROSSCOMPILING_EMULATOR}
-          ${VELMO_WINESERVER} ${VELMO_PYTHON} ${VELMO_WINE_COM_PAIR} ${VELMO_NATIVE_SIM_TOOL} ${VELMO_WINE_DRIVE_COM})
+          ${VELMO_WINESERVER} ${VELMO_PYTHON} ${VELMO_WINE_COM_PAIR} ${velmo_native_sim} ${VELMO_WINE_DRIVE_COM})
 add_test(NAME wine_prefix_cleanup
   COMMAND sh ${wine_prefix_script} cleanup ${VELMO_WINE_PREFIX} ${CMAKE_CROSSCOMPILING_EMULATOR}
           ${VELMO_WINESERVER})

@@ -5,7 +5,8 @@
 # Setup makes a fresh prefix headless, bridges COMA and COMB and, given a
 # native virtual drive program SIM, starts it and maps COMN to its
 # pseudo-terminal. Cleanup stops the bridge, the virtual drive and the
-# wineserver of this prefix only.
+# wineserver of this prefix only, and removes the wineserver's folder from
+# the temporary folder.
 set -eu
 action=$1
 prefix=$2
@@ -21,6 +22,27 @@ stop_helpers() {
       rm -f "$pidfile"
     fi
   done
+}
+
+# The wineserver keeps its socket and lock in a folder of the temporary
+# folder: named in PREFIX/wineserver (relative to TMPDIR) by some Wine
+# builds, /tmp/.wine-UID/server-DEV-INODE of the prefix by others. Call with
+# the server stopped.
+remove_server_folder() {
+  if [ -f "$prefix/wineserver" ]; then
+    name=$(cat "$prefix/wineserver")
+    case "$name" in
+      wine-*/* | */..* ) ;;
+      wine-*) rm -rf "${TMPDIR:-/tmp}/$name" ;;
+    esac
+    rm -f "$prefix/wineserver"
+  fi
+  if [ -d "$prefix" ]; then
+    ids=$(stat -c '%d %i' "$prefix")
+    top=/tmp/.wine-$(id -u)
+    rm -rf "$top/server-$(printf '%x-%x' $ids)"
+    rmdir "$top" 2>/dev/null || true
+  fi
 }
 
 wait_for() {
@@ -39,6 +61,8 @@ case "$action" in
     if [ -d "$prefix" ]; then
       stop_helpers
       "$wineserver" -k 2>/dev/null || true
+      "$wineserver" -w 2>/dev/null || true
+      remove_server_folder
       rm -rf "$prefix"
     fi
     mkdir -p "$prefix"
@@ -53,7 +77,13 @@ case "$action" in
     echo "Wine prefix ready: $prefix (COM$a <-> COM$b)"
     sim=${7:-}
     com=${8:-}
-    if [ -n "$sim" ] && [ -x "$sim" ] && [ -n "$com" ]; then
+    if [ -n "$sim" ] && [ ! -x "$sim" ]; then
+      echo "no native virtual drive program $sim: build it first (cmake --build of this build makes it," \
+           "or point VELMO_NATIVE_SIM_TOOL at a native velmo-sim)" >&2
+      stop_helpers
+      exit 1
+    fi
+    if [ -n "$sim" ] && [ -n "$com" ]; then
       nohup "$sim" --link-file "$prefix/virtual-drive.device" >"$prefix/virtual-drive.log" 2>&1 &
       echo $! >"$prefix/virtual-drive.pid"
       wait_for "$prefix/virtual-drive.device" "virtual drive"
@@ -67,6 +97,8 @@ case "$action" in
   cleanup)
     stop_helpers
     "$wineserver" -k 2>/dev/null || true
+    "$wineserver" -w 2>/dev/null || true
+    remove_server_folder
     ;;
   *)
     echo "usage: $0 setup|cleanup PREFIX WINE WINESERVER [PYTHON COMA,COMB]" >&2
