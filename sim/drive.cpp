@@ -736,6 +736,11 @@ bool Drive::SaveState(const std::string& path) {
     }
     WriteHexLines(out, "motor", motor_.data(), kMotorBytes);
     WriteHexLines(out, "fault", faults_.data(), kFaultBytes);
+    if (programming_) {
+      std::string engine;
+      programming_->SaveLines(&engine);
+      out << engine;
+    }
   }
   // Written beside the target and renamed over it, so that a failed or
   // interrupted save leaves the previous state intact.
@@ -772,6 +777,7 @@ bool Drive::LoadState(const std::string& path) {
   std::array<uint8_t, kMotorBytes> motor{};
   std::array<uint8_t, kFaultBytes> faults{};
   std::vector<bool> cellSeen(kCells, false), motorSeen(kMotorBytes, false), faultSeen(kFaultBytes, false);
+  std::vector<std::string> engineLines;  // the programming engine's flash
   while (std::getline(file, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty()) continue;
@@ -792,6 +798,8 @@ bool Drive::LoadState(const std::string& path) {
       if (!ParseHexLine(in, motor.data(), kMotorBytes, &motorSeen)) return false;
     } else if (kind == "fault") {
       if (!ParseHexLine(in, faults.data(), kFaultBytes, &faultSeen)) return false;
+    } else if (kind == "flash") {
+      engineLines.push_back(line);
     } else {
       return false;
     }
@@ -800,6 +808,8 @@ bool Drive::LoadState(const std::string& path) {
   if (!all(cellSeen) || !all(motorSeen) || !all(faultSeen)) return false;
 
   std::lock_guard<std::mutex> lock(mutex_);
+  // Without an engine the flash lines are left out.
+  if (programming_ && !programming_->Restore(engineLines)) return false;
   pending_.reset();
   cells_ = cells;
   motor_ = motor;
