@@ -186,6 +186,64 @@ VELMO_API int32_t WriteUnitEEPROM_Velmo(int32_t addr, int32_t addrFPGA, int32_t 
 /* Returns 1 and sends nothing to the drive. No output area. */
 VELMO_API int32_t Reset_Drive(void);
 
+/* --- bulk transfers --- */
+/* Whole sets between the current node's image and the drive on the link. 1,
+ * or the failing step's code plus the context: 10000 live read, 20000 live
+ * write, 30000 EEPROM read, 40000 EEPROM write, 50000 file read, 60000 file
+ * write, 70000 erase, 80000 model or mode, 100000 defaults. No output areas. */
+
+/* Live registers into the image: all drive parameters, or the manufacturing ones. */
+VELMO_API int32_t RDFromDriveUser_Velmo(void);
+VELMO_API int32_t RDFromDriveMfg_Velmo(void);
+/* Image into the live registers: the user set (fieldbus variant on the fieldbus) or the mfg set. */
+VELMO_API int32_t WRToDriveUser_Velmo(void);
+VELMO_API int32_t WRToDriveMfg_Velmo(void);
+/* Drive's EEPROM into the image, as the live reads. */
+VELMO_API int32_t RDFromNVUser_Velmo(void);
+VELMO_API int32_t RDFromNVMfg_Velmo(void);
+/* Image into the drive's EEPROM, as the live writes. */
+VELMO_API int32_t WRToNVUser_Velmo(void);
+VELMO_API int32_t WRToNVMfg_Velmo(void);
+/* A user file, through node 1, into the drive's EEPROM; node 0 current again on success. No output area. */
+VELMO_API int32_t SetUserParamsNV_VelmoT(const char* fileName);
+/* A manufacturing file into the drive's EEPROM, unused cells erased. No output area. */
+VELMO_API int32_t SetMfgParamsNV_VelmoT(const char* fileName);
+/* The drive's EEPROM saved as a user or a manufacturing file. No output area. */
+VELMO_API int32_t GetUserParamsNV_VelmoT(const char* fileName);
+VELMO_API int32_t GetMfgParamsNV_VelmoT(const char* fileName);
+/* Model defaults into the current node; for node 0 also into the EEPROM, unused cells erased. No output area. */
+VELMO_API int32_t SetDefaultUser_Velmo(void);
+VELMO_API int32_t SetDefaultMfg_Velmo(void);
+
+/* --- applicability --- */
+/* Names are compared exactly (byte for byte, case-sensitive). */
+
+/* isEnabled: one 32-bit word; 1 enabled, 0 disabled, -1 not applicable for node 0 to 6 (23 above 6). */
+VELMO_API int32_t GetParamEnabled_Velmo(const char* name, int32_t node, int32_t* isEnabled);
+/* type: one 32-bit word; 0 static, 1 dynamic (live value) on the present link (25 for no link type). */
+VELMO_API int32_t GetParamStaticOrDynamic_Velmo(const char* name, int32_t* type);
+
+/* --- diagnostics and raw access --- */
+
+/* fault: 1 byte; byte index of fault history entry (0 when it cannot be read). Returns 1. */
+VELMO_API int32_t GetFaultHistory_Velmo(int32_t historyEntry, int32_t index, uint8_t* fault);
+/* mval, rval: one double each (mean, spread, 6 decimals); unit: 16 bytes. 23 for ct below 1; 99 when the unit is unknown (numbers written, unit empty). */
+VELMO_API int32_t GetParmMeanRMS_Velmo(const char* varname, int32_t ct, double* mval,
+                                       double* rval, char* unit);
+/* mval, rval: one double each (mean, spread, 3 decimals). 23 for ct below 1. */
+VELMO_API int32_t GetParmMeanRMS_VelmoT(const char* varname, int32_t ct, double* mval,
+                                        double* rval);
+/* val: one int32; register value (written on 1 only). */
+VELMO_API int32_t ReadUnitFPGA_Velmo(int32_t addr, int32_t* val);
+/* Register addr := val. No output area. */
+VELMO_API int32_t WriteUnitFPGA_Velmo(int32_t addr, int32_t val);
+/* addrFPGA, val: one int32 each; the cell's register tag and data byte (written on 1 only). */
+VELMO_API int32_t ReadUnitEEPROM_Velmo(int32_t addr, int32_t* addrFPGA, int32_t* val);
+/* Cell addr := tag addrFPGA, data val. No output area. */
+VELMO_API int32_t WriteUnitEEPROM_Velmo(int32_t addr, int32_t addrFPGA, int32_t val);
+/* Returns 1 and sends nothing to the drive. No output area. */
+VELMO_API int32_t Reset_Drive(void);
+
 /* --- connection and library information --- */
 
 /* Opens type 1 serial port at baud or type 2 fieldbus node; quorixVersion: one int32, in-out, may be null. 1, 2, 3 or 29. */

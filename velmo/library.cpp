@@ -29,6 +29,10 @@ RegisterMap& Map() { return Lib().regmap; }
 OnlineAccessState& AccessState() { return Lib().onlineAccess; }
 }  // namespace online
 
+namespace bulk {
+ProgressFn& TransferObserver() { return Lib().transferProgress; }
+}  // namespace bulk
+
 void ResetLibrary() { g_library = std::make_unique<Library>(); }
 
 }  // namespace velmo

@@ -7,6 +7,7 @@
 
 #include <array>
 
+#include "velmo/bulk/progress.h"
 #include "velmo/catalogue/catalogue.h"
 #include "velmo/catalogue/enumerations.h"
 #include "velmo/image/enum_rules.h"
@@ -31,6 +32,8 @@ struct Library {
   catalogue::FaultTextBuffer combinedFaultText{};
   // Online variable access: the firmware byte its last version read saw.
   online::OnlineAccessState onlineAccess;
+  // The observer the set transfers report their progress to (none by default).
+  bulk::ProgressFn transferProgress;
 };
 
 // The one instance every export works on.
