@@ -186,64 +186,6 @@ VELMO_API int32_t WriteUnitEEPROM_Velmo(int32_t addr, int32_t addrFPGA, int32_t 
 /* Returns 1 and sends nothing to the drive. No output area. */
 VELMO_API int32_t Reset_Drive(void);
 
-/* --- bulk transfers --- */
-/* Whole sets between the current node's image and the drive on the link. 1,
- * or the failing step's code plus the context: 10000 live read, 20000 live
- * write, 30000 EEPROM read, 40000 EEPROM write, 50000 file read, 60000 file
- * write, 70000 erase, 80000 model or mode, 100000 defaults. No output areas. */
-
-/* Live registers into the image: all drive parameters, or the manufacturing ones. */
-VELMO_API int32_t RDFromDriveUser_Velmo(void);
-VELMO_API int32_t RDFromDriveMfg_Velmo(void);
-/* Image into the live registers: the user set (fieldbus variant on the fieldbus) or the mfg set. */
-VELMO_API int32_t WRToDriveUser_Velmo(void);
-VELMO_API int32_t WRToDriveMfg_Velmo(void);
-/* Drive's EEPROM into the image, as the live reads. */
-VELMO_API int32_t RDFromNVUser_Velmo(void);
-VELMO_API int32_t RDFromNVMfg_Velmo(void);
-/* Image into the drive's EEPROM, as the live writes. */
-VELMO_API int32_t WRToNVUser_Velmo(void);
-VELMO_API int32_t WRToNVMfg_Velmo(void);
-/* A user file, through node 1, into the drive's EEPROM; node 0 current again on success. No output area. */
-VELMO_API int32_t SetUserParamsNV_VelmoT(const char* fileName);
-/* A manufacturing file into the drive's EEPROM, unused cells erased. No output area. */
-VELMO_API int32_t SetMfgParamsNV_VelmoT(const char* fileName);
-/* The drive's EEPROM saved as a user or a manufacturing file. No output area. */
-VELMO_API int32_t GetUserParamsNV_VelmoT(const char* fileName);
-VELMO_API int32_t GetMfgParamsNV_VelmoT(const char* fileName);
-/* Model defaults into the current node; for node 0 also into the EEPROM, unused cells erased. No output area. */
-VELMO_API int32_t SetDefaultUser_Velmo(void);
-VELMO_API int32_t SetDefaultMfg_Velmo(void);
-
-/* --- applicability --- */
-/* Names are compared exactly (byte for byte, case-sensitive). */
-
-/* isEnabled: one 32-bit word; 1 enabled, 0 disabled, -1 not applicable for node 0 to 6 (23 above 6). */
-VELMO_API int32_t GetParamEnabled_Velmo(const char* name, int32_t node, int32_t* isEnabled);
-/* type: one 32-bit word; 0 static, 1 dynamic (live value) on the present link (25 for no link type). */
-VELMO_API int32_t GetParamStaticOrDynamic_Velmo(const char* name, int32_t* type);
-
-/* --- diagnostics and raw access --- */
-
-/* fault: 1 byte; byte index of fault history entry (0 when it cannot be read). Returns 1. */
-VELMO_API int32_t GetFaultHistory_Velmo(int32_t historyEntry, int32_t index, uint8_t* fault);
-/* mval, rval: one double each (mean, spread, 6 decimals); unit: 16 bytes. 23 for ct below 1; 99 when the unit is unknown (numbers written, unit empty). */
-VELMO_API int32_t GetParmMeanRMS_Velmo(const char* varname, int32_t ct, double* mval,
-                                       double* rval, char* unit);
-/* mval, rval: one double each (mean, spread, 3 decimals). 23 for ct below 1. */
-VELMO_API int32_t GetParmMeanRMS_VelmoT(const char* varname, int32_t ct, double* mval,
-                                        double* rval);
-/* val: one int32; register value (written on 1 only). */
-VELMO_API int32_t ReadUnitFPGA_Velmo(int32_t addr, int32_t* val);
-/* Register addr := val. No output area. */
-VELMO_API int32_t WriteUnitFPGA_Velmo(int32_t addr, int32_t val);
-/* addrFPGA, val: one int32 each; the cell's register tag and data byte (written on 1 only). */
-VELMO_API int32_t ReadUnitEEPROM_Velmo(int32_t addr, int32_t* addrFPGA, int32_t* val);
-/* Cell addr := tag addrFPGA, data val. No output area. */
-VELMO_API int32_t WriteUnitEEPROM_Velmo(int32_t addr, int32_t addrFPGA, int32_t val);
-/* Returns 1 and sends nothing to the drive. No output area. */
-VELMO_API int32_t Reset_Drive(void);
-
 /* --- connection and library information --- */
 
 /* Opens type 1 serial port at baud or type 2 fieldbus node; quorixVersion: one int32, in-out, may be null. 1, 2, 3 or 29. */
@@ -284,5 +226,46 @@ VELMO_API int32_t HandleI00File_Velmo(const char* fileName, int32_t operation, i
 VELMO_API int32_t EraseFlash_Velmo(void);
 /* Makes the drive reload its FPGA from the flash; the serial link is left at 115200 baud. No output area. */
 VELMO_API int32_t ConfigFlash_Velmo(void);
+
+/* --- motor data of the feedback device --- */
+/* A block is 384 int32 of 0 to 255 whose sum modulo 256 is 255. */
+
+/* Reads the named motor data fields from the drive into the field cache. No output area. */
+VELMO_API int32_t LoadShowData_TQKMDB(void);
+/* Text of a field (name in any case) from the cache; text: 47 bytes. 8 unknown name. */
+VELMO_API int32_t GetMotorData_TQKMDB(const char* name, char* text);
+/* Unit text of a field; text: 13 bytes. 8 unknown name. */
+VELMO_API int32_t GetDataUnit_TQKMDB(const char* name, char* text);
+/* 1 when the block copy in the flash image meets the checksum rule, else 0. No output area. */
+VELMO_API int32_t check_check_sum_all(void);
+/* Sets the block copy's checksum byte in the flash image. Returns 1. No output area. */
+VELMO_API int32_t compute_check_sum_all(void);
+/* block: 384 int32, the drive's copy of the block. 40, 41 or a link code. */
+VELMO_API int32_t Read_TQKMDB(int32_t* block);
+/* Compares the drive's block with block (384 int32); retries, index, readBack, expected: one int32 each. 1 or 40, 41, 42. */
+VELMO_API int32_t Check_TQKMDB(const int32_t* block, int32_t* retries, int32_t* index, int32_t* readBack,
+                               int32_t* expected);
+/* Writes block (384 int32) to the device's EEPROM and verifies it through the drive. No output area. */
+VELMO_API int32_t Write_TQKMDB(const int32_t* block);
+/* Writes the changed words of block (384 int32), verifying each; retries, index, readBack, expected: one int32 each. */
+VELMO_API int32_t Write_Verify_TQKMDB(const int32_t* block, int32_t* retries, int32_t* index, int32_t* readBack,
+                                      int32_t* expected);
+/* Block (384 int32) and the calibration byte and sine offset (one int32 each) by device generation. No output area. */
+VELMO_API int32_t Write_Verify_TQKMDB_v2(const int32_t* block, const int32_t* calibByte, const int32_t* offset);
+/* "RDSINOffset" or "SINGain" (any case) from the device's EEPROM; value: one double. */
+VELMO_API int32_t Read_TQK(const char* name, double* value);
+/* Writes and verifies a calibration parameter (23 out of range). No output area. */
+VELMO_API int32_t Write_TQK(const char* name, double value);
+/* bytes: 3 int32, motor memory bytes 509 to 511. */
+VELMO_API int32_t Read_TQKFPGA(int32_t* bytes);
+/* generation (1, 2 or 255), baudCode (115 or 19), supported (0 or 1): one int32 each. */
+VELMO_API int32_t Check_gen_of_TQK(int32_t* generation, int32_t* baudCode, int32_t* supported);
+/* image: 17152 int32, the flash data area. 41 when its block copy's checksum is wrong. */
+VELMO_API int32_t Read_TQK_2_Memory(int32_t* image);
+/* Writes block (384 int32) and two bytes (one int32 each) into the flash and verifies. No output area. */
+VELMO_API int32_t Write_Verify_TQK_2_MDB(const int32_t* block, const int32_t* calibByte,
+                                         const int32_t* offsetByte);
+/* Rewrites the flash block copy with a corrected checksum byte; value is not read. No output area. */
+VELMO_API int32_t Correct_chs(int32_t value);
 
 #endif

@@ -14,4 +14,15 @@ void SleepMs(uint32_t ms);
 // settling times, where a sleep's wake-up delay would be too long).
 void BusyWaitMs(uint32_t ms);
 
+// Device pauses: the settling and completion times that a drive or device
+// sequence prescribes (hundreds of milliseconds to seconds). They wait the
+// given time divided by the pause divisor, which is 1 unless a test sets it
+// to rehearse long sequences quickly; the sequences themselves stay as they are.
+void PauseMs(uint32_t ms);
+// A time limit for a device answer, divided like the pauses (at least 1 ms).
+uint32_t PauseSpanMs(uint32_t ms);
+// Test seam: divisor 1 (the default) gives the real times.
+void SetPauseDivisor(uint32_t divisor);
+uint32_t PauseDivisor();
+
 }  // namespace velmo::platform

@@ -2,6 +2,7 @@
 // platform/: each library file that links the layer has its own copy.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -39,6 +40,9 @@ struct PlatformState {
   // Windows: the multimedia timer's last reading and the time of its wraps.
   uint32_t clockLast = 0;
   uint64_t clockWrapped = 0;
+
+  // Divides the device pauses of clock.h (tests only; 1 otherwise).
+  std::atomic<uint32_t> pauseDivisor{1};
 };
 
 PlatformState& Platform();

@@ -8,6 +8,7 @@
 
 #include "sim/coefficient_table.h"
 #include "sim/factory_cells.h"
+#include "sim/feedback_device.h"
 #include "sim/model_table.h"
 #include "sim/motor_block_table.h"
 #include "sim/register_table.h"
@@ -145,6 +146,10 @@ Drive::Drive(const DriveConfig& config) : config_(config) {
   std::lock_guard<std::mutex> lock(mutex_);
   FactoryLocked();
   ResetLocked();
+  if (config_.feedback != FeedbackKind::None) {
+    feedback_ = std::make_shared<FeedbackDevice>(config_.feedback);
+    feedback_->Connect(motor_.data());
+  }
 }
 
 Drive::~Drive() = default;
@@ -660,6 +665,12 @@ uint64_t Drive::RequestCount() {
 void Drive::AttachFeedbackPort(std::shared_ptr<FeedbackPort> port) {
   std::lock_guard<std::mutex> lock(mutex_);
   feedback_ = std::move(port);
+  if (feedback_) feedback_->Connect(motor_.data());
+}
+
+void Drive::WithFeedbackPort(const std::function<void(FeedbackPort*)>& f) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  f(feedback_.get());
 }
 
 void Drive::AttachProgrammingEngine(std::shared_ptr<ProgrammingEngine> engine) {
@@ -736,10 +747,10 @@ bool Drive::SaveState(const std::string& path) {
     }
     WriteHexLines(out, "motor", motor_.data(), kMotorBytes);
     WriteHexLines(out, "fault", faults_.data(), kFaultBytes);
-    if (programming_) {
-      std::string engine;
-      programming_->SaveLines(&engine);
-      out << engine;
+    if (feedback_) {
+      std::string device;
+      feedback_->SaveLines(&device);
+      out << device;
     }
   }
   // Written beside the target and renamed over it, so that a failed or
@@ -777,7 +788,7 @@ bool Drive::LoadState(const std::string& path) {
   std::array<uint8_t, kMotorBytes> motor{};
   std::array<uint8_t, kFaultBytes> faults{};
   std::vector<bool> cellSeen(kCells, false), motorSeen(kMotorBytes, false), faultSeen(kFaultBytes, false);
-  std::vector<std::string> engineLines;  // the programming engine's flash
+  std::vector<std::string> deviceLines;  // the feedback device's own
   while (std::getline(file, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty()) continue;
@@ -798,8 +809,8 @@ bool Drive::LoadState(const std::string& path) {
       if (!ParseHexLine(in, motor.data(), kMotorBytes, &motorSeen)) return false;
     } else if (kind == "fault") {
       if (!ParseHexLine(in, faults.data(), kFaultBytes, &faultSeen)) return false;
-    } else if (kind == "flash") {
-      engineLines.push_back(line);
+    } else if (kind.rfind("tqk-", 0) == 0) {
+      deviceLines.push_back(line);
     } else {
       return false;
     }
@@ -808,8 +819,8 @@ bool Drive::LoadState(const std::string& path) {
   if (!all(cellSeen) || !all(motorSeen) || !all(faultSeen)) return false;
 
   std::lock_guard<std::mutex> lock(mutex_);
-  // Without an engine the flash lines are left out.
-  if (programming_ && !programming_->Restore(engineLines)) return false;
+  // A state with a device's lines loads into a drive without one: they are left out.
+  if (feedback_ && !feedback_->Restore(deviceLines, motor.data())) return false;
   pending_.reset();
   cells_ = cells;
   motor_ = motor;

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -22,6 +23,9 @@
 namespace velmo::sim {
 
 enum class Edition { Analog, Fieldbus };
+// The motor's feedback device: none, first generation (EEPROM) or second
+// generation (EEPROM and serial flash), sim/feedback_device.h.
+enum class FeedbackKind { None, Gen1, Gen2 };
 
 struct DriveConfig {
   int model = 28;                   // 5-bit model code: 14, 15, 26 to 31
@@ -30,6 +34,7 @@ struct DriveConfig {
   Edition edition = Edition::Analog;
   std::string serial = "VS060-000001";  // serial number text, at most 24 characters
   uint8_t setupSwitches = 0x00;     // register 25: S1 in bits 7-4, S2 in bits 3-0
+  FeedbackKind feedback = FeedbackKind::None;
 };
 
 struct EepromCell {
@@ -56,6 +61,16 @@ class FeedbackPort {
   virtual void WritePort(uint8_t reg, uint8_t value) = 0;
   // Register 24 read.
   virtual uint8_t ReadPort() = 0;
+  // The drive's motor memory (512 bytes), which the device's motor data is
+  // copied into; given when the port is attached.
+  virtual void Connect(uint8_t* motorMemory) { (void)motorMemory; }
+  // Saved state: lines of the device's own ("tqk-..."), and their loading
+  // (motorMemory: the motor memory being loaded with them). False: malformed.
+  virtual void SaveLines(std::string* out) { (void)out; }
+  virtual bool Restore(const std::vector<std::string>& lines, const uint8_t* motorMemory) {
+    (void)motorMemory;
+    return lines.empty();
+  }
 };
 
 // The in-system programming engine behind register 77 (and 111) and the raw
@@ -71,10 +86,6 @@ class ProgrammingEngine {
   virtual void RawByte(uint8_t value) = 0;
   // An answer byte for the host, when one is ready.
   virtual bool TakeAnswer(uint8_t* answer) = 0;
-  // Saved state: lines of the engine's own ("flash ..."), and their loading.
-  // False: malformed (the load fails and nothing changes).
-  virtual void SaveLines(std::string* out) { (void)out; }
-  virtual bool Restore(const std::vector<std::string>& lines) { return lines.empty(); }
 };
 
 class Drive {
@@ -174,6 +185,8 @@ class Drive {
 
   // --- Extension points ------------------------------------------------------
   void AttachFeedbackPort(std::shared_ptr<FeedbackPort> port);
+  // Runs f on the attached feedback port (null without one) under the drive's lock.
+  void WithFeedbackPort(const std::function<void(FeedbackPort*)>& f);
   void AttachProgrammingEngine(std::shared_ptr<ProgrammingEngine> engine);
 
   // --- Saved state: EEPROM cells, motor memory and fault history -------------

@@ -29,9 +29,9 @@ RegisterMap& Map() { return Lib().regmap; }
 OnlineAccessState& AccessState() { return Lib().onlineAccess; }
 }  // namespace online
 
-namespace bulk {
-ProgressFn& TransferObserver() { return Lib().transferProgress; }
-}  // namespace bulk
+namespace motordata {
+MotorDataState& Store() { return Lib().motordata; }
+}  // namespace motordata
 
 void ResetLibrary() { g_library = std::make_unique<Library>(); }
 

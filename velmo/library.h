@@ -7,9 +7,9 @@
 
 #include <array>
 
-#include "velmo/bulk/progress.h"
 #include "velmo/catalogue/catalogue.h"
 #include "velmo/catalogue/enumerations.h"
+#include "velmo/motordata/motor_data.h"
 #include "velmo/image/enum_rules.h"
 #include "velmo/online/register_map.h"
 #include "velmo/online/online_access.h"
@@ -32,8 +32,8 @@ struct Library {
   catalogue::FaultTextBuffer combinedFaultText{};
   // Online variable access: the firmware byte its last version read saw.
   online::OnlineAccessState onlineAccess;
-  // The observer the set transfers report their progress to (none by default).
-  bulk::ProgressFn transferProgress;
+  // Motor data: the field cache, the flash data area image, the EEPROM port shadow.
+  motordata::MotorDataState motordata;
 };
 
 // The one instance every export works on.

@@ -12,7 +12,6 @@
 
 #include "platform/pty.h"
 #include "sim/drive.h"
-#include "sim/programming_engine.h"
 #include "sim/pty_server.h"
 
 namespace {
@@ -25,6 +24,7 @@ constexpr const char* kUsage =
     "  --edition analog|fieldbus\n"
     "  --serial TEXT           serial number, at most 24 characters\n"
     "  --switches N            setup switch register (S1 in bits 7-4, S2 in bits 3-0)\n"
+    "  --feedback none|gen1|gen2  the motor's feedback device (default none)\n"
     "  --state FILE            load the EEPROM and motor memory from FILE, save them at exit\n"
     "  --link-file FILE        also write the device path to FILE\n"
     "  --wire-timing           pace replies like an 8O1 line at the client's baud\n"
@@ -40,7 +40,7 @@ constexpr const char* kUsage =
     "                          lower bytes) follow a ramp or repeat a sequence of raw values\n";
 
 [[noreturn]] void Usage(const std::string& message) {
-  std::fprintf(stderr, "velmo-sim: %s\n%s%s", message.c_str(), kUsage, velmo::sim::kIspUsage);
+  std::fprintf(stderr, "velmo-sim: %s\n%s", message.c_str(), kUsage);
   std::exit(2);
 }
 
@@ -67,7 +67,6 @@ int main(int argc, char** argv) {
   bool neverCompletes = false, modelGiven = false;
   std::vector<Alternation> alternations;
   std::vector<int> ignored;
-  velmo::sim::IspOptions isp;
   std::vector<velmo::sim::LiveScript> scripts;
 
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -92,7 +91,6 @@ int main(int argc, char** argv) {
     int n = 0;
     if (arg == "--help" || arg == "-h") {
       std::fputs(kUsage, stdout);
-      std::fputs(velmo::sim::kIspUsage, stdout);
       return 0;
     } else if (arg == "--model") {
       if (!ParseInt(value(), 0, 31, &n)) Usage("bad model code");
@@ -113,6 +111,12 @@ int main(int argc, char** argv) {
     } else if (arg == "--switches") {
       if (!ParseInt(value(), 0, 255, &n)) Usage("bad setup switch value");
       config.setupSwitches = static_cast<uint8_t>(n);
+    } else if (arg == "--feedback") {
+      const std::string f = value();
+      if (f == "none") config.feedback = velmo::sim::FeedbackKind::None;
+      else if (f == "gen1") config.feedback = velmo::sim::FeedbackKind::Gen1;
+      else if (f == "gen2") config.feedback = velmo::sim::FeedbackKind::Gen2;
+      else Usage("feedback must be none, gen1 or gen2");
     } else if (arg == "--state") {
       statePath = value();
     } else if (arg == "--link-file") {
@@ -146,9 +150,6 @@ int main(int argc, char** argv) {
       scripts.push_back(script);
     } else if (arg == "--eeprom-never-completes") {
       neverCompletes = true;
-    } else if (velmo::sim::IsIspOption(arg)) {
-      std::string why;
-      if (!velmo::sim::ParseIspOption(arg, value(), &isp, &why)) Usage(why);
     } else if (arg == "--reply-delay") {
       if (!ParseInt(value(), 0, 60000, &replyDelay)) Usage("bad reply delay");
     } else {
@@ -164,8 +165,6 @@ int main(int argc, char** argv) {
   }
 
   velmo::sim::Drive drive(config);
-  // Attached before the state is loaded: the state holds the engine's flash.
-  drive.AttachProgrammingEngine(std::make_shared<velmo::sim::VirtualProgrammingEngine>(config.logic, isp));
   if (!statePath.empty()) {
     std::ifstream probe(statePath);
     const bool existed = probe.good();
