@@ -13,10 +13,10 @@
 #include <string_view>
 #include <system_error>
 
-#include "velmo/image/enum_rules.h"
-#include "velmo/image/version_rules.h"
 #include "velmo/defaults/defaults.h"
+#include "velmo/image/enum_rules.h"
 #include "velmo/image/offline_image.h"
+#include "velmo/image/version_rules.h"
 #include "velmo/online/online_access.h"
 #include "velmo/online/register_map.h"
 #include "velmo/state/node_state.h"

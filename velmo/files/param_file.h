@@ -28,8 +28,9 @@ struct FileHeader {
 // state (model, drive type, control mode, and without keepVersion the logic
 // version). kReadSuccess, or: 31 cannot open, 32 wrong format, 9 unknown
 // model, 22 unknown command units, 12 more than 150 parameter lines,
-// n x 100 + c for parameter line n refused with code c (n capped at 98 so
-// the result stays below 9900), 9900 + c for a failed end-of-set step.
+// n x 100 + c for parameter line n refused with code c (n capped at 99, so
+// lines 99 to 150 all report 9900 + c and no failure reaches the success
+// range), 9900 + c for a failed end-of-set step.
 // Values applied before a failure stay applied. header may be null.
 int32_t ReadParamFile(const char* fileName, bool isMfg, bool keepVersion, int32_t node,
                       FileHeader* header);
