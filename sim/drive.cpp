@@ -393,7 +393,8 @@ uint8_t Drive::ReadLocked(uint8_t address) {
     case kFaultData: value = faults_[SelectedAddressLocked()]; break;
     case kCoefficientData: value = coefficients_[regs_[kAddressLow]]; break;
     default:
-      if (ScriptedLocked(address, &value)) break;
+      // A pinned register holds its script still.
+      if (!pins_[address] && ScriptedLocked(address, &value)) break;
       value = kRegisterTable[address].live ? LiveLocked(address) : regs_[address];
       break;
   }

@@ -43,7 +43,7 @@ bool ParseLiveScript(const std::string& text, LiveScript* script, std::string* w
   const std::vector<std::string> parts = Split(text, ':');
   LiveScript s;
   auto fail = [why](const char* reason) {
-    *why = reason;
+    if (why != nullptr) *why = reason;
     return false;
   };
   if (parts.size() < 3) return fail("a script is REG[/BYTES]:ramp:START:STEP or REG[/BYTES]:seq:V1,V2,...");

@@ -29,8 +29,8 @@ struct LiveScript {
 
 // Parses "REG[/BYTES]:ramp:START:STEP" or "REG[/BYTES]:seq:V1,V2,...".
 // Numbers are decimal or 0x hex, values may be negative (two's complement in
-// the script's bytes). False with *why set for a malformed text or a register
-// range outside 0 to 127.
+// the script's bytes). False with *why (when given) set for a malformed text
+// or a register range outside 0 to 127; *script is then untouched.
 bool ParseLiveScript(const std::string& text, LiveScript* script, std::string* why);
 
 }  // namespace velmo::sim

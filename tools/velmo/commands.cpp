@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "tools/velmo/cmd_catalogue.h"
+#include "tools/velmo/cmd_diagnostics.h"
 #include "tools/velmo/cmd_link.h"
 #include "tools/velmo/cmd_offline.h"
 #include "tools/velmo/cmd_online.h"
@@ -23,6 +24,7 @@ void RegisterAllCommands(CLI::App& app, const Options& options) {
   RegisterOnlineModelCommands(app, options);  // model, mode, raw
   RegisterOnlineCommands(app, options);       // get, set, info
   RegisterOfflineCommands(app, options);      // prop, enum
+  RegisterDiagnosticsCommands(app, options);  // enabled, faults, sample, watch, unit
 }
 
 namespace {
