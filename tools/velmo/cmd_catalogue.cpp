@@ -1,4 +1,5 @@
 #include "tools/velmo/cmd_catalogue.h"
+#include "tools/velmo/names.h"
 #include "tools/velmo/typed_input.h"
 #include "tools/velmo/ui.h"
 
@@ -133,7 +134,7 @@ int RunVar(const Options&, const Args& args) {
   if (args.size() != 1) return Fail("usage: velmo var NAME");
   const catalogue::Catalogue& cat = catalogue::Cat();
   const Descriptor* d = cat.FindVar(args[0]);
-  if (d == nullptr) return Fail("no variable named '" + args[0] + "' (see velmo vars)");
+  if (d == nullptr) return FailUnknownVariable(args[0]);
   std::printf("name:          %s\n", d->name);
   std::printf("number:        %d\n", static_cast<int>(cat.NumberOf(*d)));
   std::printf("reference:     %d\n", static_cast<int>(d->refNumber));

@@ -13,8 +13,10 @@
 #include "tools/velmo/typed_input.h"
 #include "tools/velmo/connection.h"
 #include "tools/velmo/fieldbus_option.h"
+#include "tools/velmo/names.h"
 #include "tools/velmo/ui.h"
 #include "velmo.h"
+#include "velmo/status/status_codes.h"
 #include "velmo/catalogue/catalogue.h"
 #include "velmo/image/enum_rules.h"
 #include "velmo/library.h"
@@ -197,7 +199,7 @@ int RunOfflineGet(const Options& options, const Args& args) {
     const std::string name = CatalogueSpelling(typed);
     double value = 0;
     int32_t c = GetVariable_Velmo(name.c_str(), &value);
-    if (c != 1) return FailStatus("get " + name, c);
+    if (c != 1) return FailStatusForName("get " + name, c, name);
     std::printf("%s\n", Describe(name, value).c_str());
   }
   return 0;
@@ -209,10 +211,15 @@ int RunOfflineSet(const Options& options, const Args& args) {
   if (!PrepareNode(options)) return 1;
   for (std::size_t i = 0; i < args.size(); i += 2) {
     const std::string name = CatalogueSpelling(args[i]);
+    // The image refuses a name it does not know as an invalid parameter;
+    // say so before the value is judged against a variable that is not there.
+    if (!IsVariableName(name)) {
+      return FailStatusForName("set " + name, status::kInvalidParameter, name);
+    }
     std::optional<double> value = ParseValue(name, args[i + 1]);
     if (!value) return Fail("'" + args[i + 1] + "' is neither a number nor a choice of " + name);
     int32_t c = PutVariable_Velmo(name.c_str(), *value);
-    if (c != 1) return FailStatus("set " + name, c);
+    if (c != 1) return FailStatusForName("set " + name, c, name);
     double stored = 0;
     c = GetVariable_Velmo(name.c_str(), &stored);
     if (c != 1) return FailStatus("get " + name, c);
@@ -231,7 +238,7 @@ int RunProp(const Options& options, const Args& args) {
     double lo = 0, hi = 0, def = 0;
     char unit[32] = "";
     int32_t c = GetProp_Velmo(name.c_str(), &datatype, &lo, &hi, &def, unit);
-    if (c != 1 && c != 99) return FailStatus("prop " + name, c);
+    if (c != 1 && c != 99) return FailStatusForName("prop " + name, c, name);
     std::string u = c == 1 ? std::string(unit) : std::string("(none: CmdSrc cannot be read)");
     std::printf("%s: datatype %d, minimum %s, maximum %s, default %s, unit '%s'\n", name.c_str(),
                 datatype, FormatNumber(lo).c_str(), FormatNumber(hi).c_str(),
@@ -263,6 +270,7 @@ int RunEnum(const Options& options, const Args& args) {
       return Fail("'" + name + "' has no enumerated values (names are matched exactly: " +
                   spelled + ")");
     }
+    if (!IsVariableName(name)) return FailUnknownVariable(name);
     return Fail("'" + name + "' has no enumerated values (names are matched exactly)");
   }
   Table table({{"index", Align::left, 5},

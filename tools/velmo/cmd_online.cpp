@@ -13,6 +13,7 @@
 #include "tools/velmo/typed_input.h"
 #include "tools/velmo/cmd_offline.h"
 #include "tools/velmo/connection.h"
+#include "tools/velmo/names.h"
 #include "velmo.h"
 #include "velmo/image/enum_rules.h"
 #include "velmo/image/link_queries.h"
@@ -34,6 +35,13 @@ std::string StandardName(const std::string& name) {
   char text[64] = {};
   if (!GetStdVarName_Velmo(name.c_str(), text)) return "";
   return text;
+}
+
+// A name the catalogue does not know, with the closest names when there are
+// any; the plain message names the list to look in.
+int FailNotAVariable(const std::string& typed) {
+  if (!SimilarVariableNames(typed).empty()) return FailUnknownVariable(typed);
+  return Fail("'" + typed + "' is not a variable (see velmo vars)");
 }
 
 bool IsText(const std::string& name) { return name == "SerialNum" || name == "VerLW"; }
@@ -94,7 +102,7 @@ int GetOnline(const Options& options, const Args& args) {
   if (!link.Open(options) || !RefreshModelAndMode()) return 1;
   for (const std::string& typed : args) {
     const std::string name = StandardName(typed);
-    if (name.empty()) return Fail("'" + typed + "' is not a variable (see velmo vars)");
+    if (name.empty()) return FailNotAVariable(typed);
     if (IsText(name)) {
       char text[25] = {};
       const int32_t status = GetStringOnline_Velmo(name.c_str(), "", text);
@@ -115,7 +123,7 @@ int SetOnline(const Options& options, const Args& args) {
   if (!link.Open(options) || !RefreshModelAndMode()) return 1;
   for (std::size_t i = 0; i + 1 < args.size(); i += 2) {
     const std::string name = StandardName(args[i]);
-    if (name.empty()) return Fail("'" + args[i] + "' is not a variable (see velmo vars)");
+    if (name.empty()) return FailNotAVariable(args[i]);
     const std::string& given = args[i + 1];
     if (name == "SerialNum") {
       int32_t status = PutStringOnline_Velmo(name.c_str(), given.c_str());

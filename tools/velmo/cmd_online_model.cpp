@@ -16,6 +16,7 @@
 #include "commvelmo/trace.h"
 #include "tools/velmo/typed_input.h"
 #include "tools/velmo/connection.h"
+#include "tools/velmo/names.h"
 #include "velmo.h"
 #include "velmo/online/raw_access.h"
 
@@ -146,6 +147,7 @@ int RunRaw(const Options& options, const Args& args) {
   if (args.size() != 1) return Fail("usage: velmo raw NAME");
   const std::string name = online::RawVariableName(args[0]);
   if (name.empty()) {
+    if (!IsVariableName(args[0])) return FailUnknownVariable(args[0]);
     return Fail("'" + args[0] + "' has no register map entry (see velmo vars)");
   }
   TracedLink link;

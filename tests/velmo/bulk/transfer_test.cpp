@@ -1,0 +1,360 @@
+// Whole-set transfers against the virtual drive over the in-process link:
+// what lands in the registers and EEPROM cells (and nothing else), what lands
+// in the image, the context codes of failures, version filtering, and the
+// progress reports.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "commvelmo.h"
+#include "sim/drive.h"
+#include "tests/velmo/bulk/drive_memory.h"
+#include "tests/velmo/image_drive_fixture.h"
+#include "velmo.h"
+#include "velmo/bulk/progress.h"
+#include "velmo/bulk/transfer.h"
+#include "velmo/catalogue/catalogue.h"
+#include "velmo/online/register_map.h"
+#include "velmo/state/node_state.h"
+
+namespace velmo::bulk {
+namespace {
+
+using testing::Capture;
+using testing::Differences;
+using testing::DriveMemory;
+using testing::Lines;
+
+int32_t& Slot(const char* name, int32_t node) { return online::Map().Find(name)->slots[node]; }
+
+class TransferTest : public testing::ImageDriveTest {
+ protected:
+  // A new drive with a fresh library, as when a program starts: nothing (such
+  // as the firmware text) is left from the drive before.
+  void ConnectFresh(const sim::DriveConfig& config) {
+    Disconnect();
+    ResetLibrary();
+    Connect(config);
+  }
+  void ConnectDrive(int logic = 3) {
+    sim::DriveConfig config;
+    config.logic = logic;
+    ConnectFresh(config);
+  }
+};
+
+// --- the image and the drive after a round trip ---
+
+// KVP: register 16, cell 23. The raw value is the codec's, not the byte.
+TEST_F(TransferTest, WriteOfAChangedGainChangesOnlyItsRegisterOrCell) {
+  const struct {
+    const char* what;
+    int32_t (*read)();
+    int32_t (*write)();
+    int32_t (*readBack)(std::string_view, int32_t*);
+    const char* changed;
+  } cases[] = {
+      {"live", RDFromDriveUser_Velmo, WRToDriveUser_Velmo, online::ReadLiveRaw, "reg 16: "},
+      {"NV", RDFromNVUser_Velmo, WRToNVUser_Velmo, online::ReadNVRaw, "cell 23: "},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    ConnectDrive();
+    ASSERT_EQ(k.read(), 1);
+    const DriveMemory before = Capture(drive());
+    int32_t raw = 0;
+    ASSERT_EQ(k.readBack("KVP", &raw), 1);
+    ASSERT_EQ(Slot("KVP", 0), raw);
+    const int32_t kvp = (raw + 17) % 256;
+    Slot("KVP", 0) = kvp;
+    ASSERT_EQ(k.write(), 1);
+    const Lines changed = Differences(before, Capture(drive()));
+    ASSERT_EQ(changed.size(), 1u);
+    EXPECT_EQ(changed[0].rfind(k.changed, 0), 0u) << changed[0];
+    ASSERT_EQ(k.readBack("KVP", &raw), 1);
+    EXPECT_EQ(raw, kvp);
+  }
+}
+
+// Read a set, disturb the drive, write the set back: the drive is as it was.
+struct RoundTrip {
+  const char* what;
+  int32_t (*read)();
+  int32_t (*write)();
+  std::vector<std::pair<int, uint8_t>> registers;  // disturbed before the write
+  std::vector<std::pair<int, uint8_t>> cells;      // data disturbed, tag kept
+};
+
+TEST_F(TransferTest, ReadDisturbWriteBackRestoresTheDrive) {
+  const RoundTrip cases[] = {
+      {"live user", RDFromDriveUser_Velmo, WRToDriveUser_Velmo, {{16, 1}, {61, 2}, {52, 3}, {21, 4}}, {}},
+      {"live mfg", RDFromDriveMfg_Velmo, WRToDriveMfg_Velmo, {{39, 5}, {33, 6}}, {}},
+      {"NV user", RDFromNVUser_Velmo, WRToNVUser_Velmo, {}, {{23, 7}, {33, 8}, {29, 9}}},
+      {"NV mfg", RDFromNVMfg_Velmo, WRToNVMfg_Velmo, {}, {{24, 10}}},
+  };
+  for (const RoundTrip& c : cases) {
+    SCOPED_TRACE(c.what);
+    ConnectDrive();
+    const DriveMemory before = Capture(drive());
+    ASSERT_EQ(c.read(), 1);
+    for (const auto& [reg, value] : c.registers) drive().SetReg(reg, value);
+    for (const auto& [cell, data] : c.cells) drive().SetCell(cell, data, before.cells[cell].tag);
+    ASSERT_FALSE(Differences(before, Capture(drive())).empty());
+    ASSERT_EQ(c.write(), 1);
+    EXPECT_EQ(Differences(before, Capture(drive())), Lines{});
+  }
+}
+
+TEST_F(TransferTest, ReadsSetTheNodeStateFromTheDrive) {
+  sim::DriveConfig config;
+  config.model = 26;
+  config.setupSwitches = 0x01;  // S2-1 on
+  Connect(config);
+  ASSERT_EQ(SetNode_Velmo(3), 1);
+  ASSERT_EQ(RDFromDriveUser_Velmo(), 1);
+  const state::NodeRecord& r = *state::Nodes().At(3);
+  EXPECT_EQ(r.model, 26);
+  EXPECT_EQ(r.switchS21, 1);
+  EXPECT_EQ(state::Nodes().onlineModel, 26);
+  int32_t kvp = 0;
+  ASSERT_EQ(online::ReadLiveRaw("KVP", &kvp), 1);
+  EXPECT_EQ(Slot("KVP", 3), kvp);
+}
+
+// --- failures and their context codes ---
+
+TEST_F(TransferTest, WithoutALinkEachSetNamesItsContext) {
+  int32_t value = 0;
+  int32_t second = 0;
+  const int32_t c = GetVarFromFPGA(16, &value, &second);
+  ASSERT_NE(c, 1);
+  const struct {
+    const char* what;
+    int32_t (*run)();
+    int32_t expected;
+  } cases[] = {
+      {"RDFromDriveUser", RDFromDriveUser_Velmo, 80000 + c},
+      {"RDFromDriveMfg", RDFromDriveMfg_Velmo, 80000 + c},
+      {"WRToDriveUser", WRToDriveUser_Velmo, 20000 + c},
+      {"WRToDriveMfg", WRToDriveMfg_Velmo, 20000 + c},
+      {"RDFromNVUser", RDFromNVUser_Velmo, 30000 + c},
+      {"RDFromNVMfg", RDFromNVMfg_Velmo, 30000 + c},
+      {"WRToNVUser", WRToNVUser_Velmo, 40000 + c},
+      {"WRToNVMfg", WRToNVMfg_Velmo, 40000 + c},
+  };
+  for (const auto& k : cases) EXPECT_EQ(k.run(), k.expected) << k.what;
+}
+
+TEST_F(TransferTest, WrongTagInACellStopsTheNvRead) {
+  ConnectDrive();
+  const sim::EepromCell arf0 = drive().Cell(29);
+  ASSERT_EQ(arf0.tag, 53);
+  drive().SetCell(29, arf0.data, 54);
+  const int32_t kvpBefore = Slot("KVP", 0) = -5;
+  EXPECT_EQ(RDFromNVUser_Velmo(), 30007);
+  EXPECT_EQ(Slot("KVP", 0), kvpBefore);  // variables after ARF0 were not read
+}
+
+// A read-back mismatch stops the live write, except for a motor parameter that
+// the drive may take from the feedback device (KIP).
+TEST_F(TransferTest, ReadBackMismatchStopsTheWriteUnlessAMotorParameter) {
+  const struct {
+    const char* name;
+    int reg;
+    int32_t expected;
+    bool laterWritten;  // KVP comes after both in catalogue order
+  } cases[] = {
+      {"KPP", 61, 20010, false},
+      {"KIP", 2, 1, true},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    ConnectDrive();
+    ASSERT_EQ(RDFromDriveUser_Velmo(), 1);
+    const DriveMemory before = Capture(drive());
+    Slot(k.name, 0) = Slot(k.name, 0) == 1 ? 2 : 1;
+    const int32_t kvpBefore = Slot("KVP", 0);
+    const int32_t kvp = (kvpBefore + 1) % 256;
+    Slot("KVP", 0) = kvp;
+    drive().IgnoreWrites(k.reg);
+    EXPECT_EQ(WRToDriveUser_Velmo(), k.expected);
+    EXPECT_EQ(drive().Reg(k.reg), before.regs[k.reg]);
+    int32_t now = 0;
+    ASSERT_EQ(online::ReadLiveRaw("KVP", &now), 1);
+    EXPECT_EQ(now, k.laterWritten ? kvp : kvpBefore);
+  }
+}
+
+// --- version filtering ---
+
+// FbType and FilterType (register 109, cell 43) exist from logic version 4.
+TEST_F(TransferTest, VariablesOfANewerLogicAreLeftAlone) {
+  const struct {
+    int logic;
+    bool transferred;
+    const char* firmware;
+  } cases[] = {{3, false, "3.2B"}, {4, true, "4.0A"}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.logic);
+    sim::DriveConfig config;
+    config.logic = k.logic;
+    config.firmware = k.firmware;
+    ConnectFresh(config);
+    const DriveMemory before = Capture(drive());
+    const int32_t kFbType = 5;
+    const int32_t kFilterType = 2;
+    for (int32_t (*read)() : {RDFromDriveUser_Velmo, RDFromNVUser_Velmo}) {
+      Slot("FbType", 0) = -1;
+      Slot("FilterType", 0) = -1;
+      ASSERT_EQ(read(), 1);
+      EXPECT_EQ(Slot("FbType", 0) == -1, !k.transferred);
+      EXPECT_EQ(Slot("FilterType", 0) == -1, !k.transferred);
+    }
+    ASSERT_EQ(RDFromDriveUser_Velmo(), 1);
+    Slot("FbType", 0) = kFbType;
+    Slot("FilterType", 0) = kFilterType;
+    ASSERT_EQ(WRToDriveUser_Velmo(), 1);
+    ASSERT_EQ(WRToNVUser_Velmo(), 1);
+    const DriveMemory after = Capture(drive());
+    const Lines changed = Differences(before, after);
+    if (!k.transferred) {
+      EXPECT_EQ(changed, Lines{});
+    } else {
+      for (auto readBack : {online::ReadLiveRaw, online::ReadNVRaw}) {
+        int32_t fbType = 0;
+        int32_t filterType = 0;
+        ASSERT_EQ(readBack("FbType", &fbType), 1);
+        ASSERT_EQ(readBack("FilterType", &filterType), 1);
+        EXPECT_EQ(fbType, kFbType);
+        EXPECT_EQ(filterType, kFilterType);
+      }
+    }
+  }
+}
+
+// The live write follows the version rules of the drive's firmware text:
+// AFBMitEn (register 121 bit 7) exists from firmware 3.2 on.
+TEST_F(TransferTest, LiveWriteSkipsWhatTheFirmwareLacks) {
+  const struct {
+    const char* firmware;
+    bool written;
+  } cases[] = {{"3.1A", false}, {"3.2B", true}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.firmware);
+    sim::DriveConfig config;
+    config.firmware = k.firmware;
+    ConnectFresh(config);
+    char text[25] = {};
+    ASSERT_EQ(GetStringOnline_Velmo("VerLW", "", text), 1);
+    drive().SetReg(121, drive().Reg(121) | 0x80);
+    ASSERT_EQ(RDFromDriveUser_Velmo(), 1);
+    const DriveMemory before = Capture(drive());
+    Slot("AFBMitEn", 0) = 0;
+    ASSERT_EQ(WRToDriveUser_Velmo(), 1);
+    const Lines expected = k.written ? Lines{"reg 121: " + std::to_string(before.regs[121]) +
+                                             " -> " + std::to_string(before.regs[121] & 0x7F)}
+                                     : Lines{};
+    EXPECT_EQ(Differences(before, Capture(drive())), expected);
+  }
+}
+
+// --- the image of an offline node sent to a drive of another logic version ---
+
+// Node 1 holds a version-2 image; its gains are re-encoded for the version-3
+// drive only while each is written. A write that fails keeps the node's own
+// encoding and logic version.
+TEST_F(TransferTest, FailedWriteLeavesTheOfflineImageAsItWas) {
+  ConnectDrive(3);
+  ASSERT_EQ(SetupOfflineNode_Velmo(1), 1);
+  ASSERT_EQ(SetNode_Velmo(1), 1);
+  state::Nodes().At(1)->logicVersion = 2;
+  drive().IgnoreWrites(61);  // KPP
+  Slot("KPP", 1) = drive().Reg(61) == 10 ? 11 : 10;
+  std::vector<int32_t> slots;
+  for (const online::RegEntry& e : online::Map().Entries()) slots.push_back(e.slots[1]);
+  EXPECT_EQ(WRToDriveUser_Velmo(), 20010);
+  EXPECT_EQ(state::Nodes().At(1)->logicVersion, 2);
+  std::vector<int32_t> after;
+  for (const online::RegEntry& e : online::Map().Entries()) after.push_back(e.slots[1]);
+  EXPECT_EQ(after, slots);
+}
+
+// --- erasing the cells no variable uses ---
+
+TEST_F(TransferTest, EraseClearsEveryUnusedCellUpTo230) {
+  EXPECT_EQ(HighestUsedCell(), 136);  // the last cell of BQ3K2
+  ConnectDrive();
+  for (int c = 137; c < 256; ++c) drive().SetCell(c, 0x55, 5);
+  const DriveMemory before = Capture(drive());
+  ASSERT_EQ(EraseUnusedNV(), 1);
+  const DriveMemory after = Capture(drive());
+  for (int c = 0; c < 256; ++c) {
+    const sim::EepromCell expected = c >= 137 && c <= 230 ? sim::EepromCell{} : before.cells[c];
+    EXPECT_EQ(after.cells[c].data, expected.data) << "cell " << c;
+    EXPECT_EQ(after.cells[c].tag, expected.tag) << "cell " << c;
+  }
+}
+
+TEST_F(TransferTest, EraseStopsAtTheFirstRefusal) {
+  ConnectDrive();
+  for (int c = 137; c <= 230; ++c) drive().SetCell(c, 0x55, 5);
+  drive().NeverComplete(true);
+  const int32_t answer = EraseUnusedNV();
+  EXPECT_NE(answer, 1);
+  drive().ClearFaults();
+  for (int c = 138; c <= 230; ++c) EXPECT_EQ(drive().Cell(c).data, 0x55) << "cell " << c;
+}
+
+// --- progress reports ---
+
+struct Report {
+  int32_t done;
+  int32_t total;
+  std::string name;
+};
+
+class ProgressTest : public TransferTest {
+ protected:
+  // After connecting: a fresh library has no observer.
+  void Watch() {
+    SetTransferProgress([this](int32_t done, int32_t total, std::string_view name) {
+      reports_.push_back({done, total, std::string(name)});
+    });
+  }
+  std::vector<Report> reports_;
+};
+
+TEST_F(ProgressTest, ReportsEachVariableInOrderThenTheEnd) {
+  ConnectDrive();
+  Watch();
+  ASSERT_EQ(RDFromDriveUser_Velmo(), 1);
+  const catalogue::Selection all = catalogue::Cat().AllDriveParams();
+  const auto total = static_cast<int32_t>(all.size());
+  ASSERT_EQ(reports_.size(), all.size() + 1);
+  for (int32_t i = 0; i < total; ++i) {
+    EXPECT_EQ(reports_[i].done, i);
+    EXPECT_EQ(reports_[i].total, total);
+    EXPECT_EQ(reports_[i].name, all[i]->name);
+  }
+  EXPECT_EQ(reports_.back().done, total);
+  EXPECT_EQ(reports_.back().name, "");
+}
+
+TEST_F(ProgressTest, AFailedTransferEndsOnTheVariableThatFailed) {
+  ConnectDrive();
+  Watch();
+  ASSERT_EQ(RDFromDriveUser_Velmo(), 1);
+  Slot("KPP", 0) = Slot("KPP", 0) == 1 ? 2 : 1;
+  drive().IgnoreWrites(61);
+  reports_.clear();
+  ASSERT_EQ(WRToDriveUser_Velmo(), 20010);
+  ASSERT_FALSE(reports_.empty());
+  EXPECT_EQ(reports_.back().name, "KPP");
+  EXPECT_LT(reports_.back().done, reports_.back().total);
+}
+
+}  // namespace
+}  // namespace velmo::bulk
