@@ -186,6 +186,35 @@ VELMO_API int32_t WriteUnitEEPROM_Velmo(int32_t addr, int32_t addrFPGA, int32_t 
 /* Returns 1 and sends nothing to the drive. No output area. */
 VELMO_API int32_t Reset_Drive(void);
 
+/* --- bulk transfers --- */
+/* Whole sets between the current node's image and the drive on the link. 1,
+ * or the failing step's code plus the context: 10000 live read, 20000 live
+ * write, 30000 EEPROM read, 40000 EEPROM write, 50000 file read, 60000 file
+ * write, 70000 erase, 80000 model or mode, 100000 defaults. No output areas. */
+
+/* Live registers into the image: all drive parameters, or the manufacturing ones. */
+VELMO_API int32_t RDFromDriveUser_Velmo(void);
+VELMO_API int32_t RDFromDriveMfg_Velmo(void);
+/* Image into the live registers: the user set (fieldbus variant on the fieldbus) or the mfg set. */
+VELMO_API int32_t WRToDriveUser_Velmo(void);
+VELMO_API int32_t WRToDriveMfg_Velmo(void);
+/* Drive's EEPROM into the image, as the live reads. */
+VELMO_API int32_t RDFromNVUser_Velmo(void);
+VELMO_API int32_t RDFromNVMfg_Velmo(void);
+/* Image into the drive's EEPROM, as the live writes. */
+VELMO_API int32_t WRToNVUser_Velmo(void);
+VELMO_API int32_t WRToNVMfg_Velmo(void);
+/* A user file, through node 1, into the drive's EEPROM; node 0 current again on success. No output area. */
+VELMO_API int32_t SetUserParamsNV_VelmoT(const char* fileName);
+/* A manufacturing file into the drive's EEPROM, unused cells erased. No output area. */
+VELMO_API int32_t SetMfgParamsNV_VelmoT(const char* fileName);
+/* The drive's EEPROM saved as a user or a manufacturing file. No output area. */
+VELMO_API int32_t GetUserParamsNV_VelmoT(const char* fileName);
+VELMO_API int32_t GetMfgParamsNV_VelmoT(const char* fileName);
+/* Model defaults into the current node; for node 0 also into the EEPROM, unused cells erased. No output area. */
+VELMO_API int32_t SetDefaultUser_Velmo(void);
+VELMO_API int32_t SetDefaultMfg_Velmo(void);
+
 /* --- connection and library information --- */
 
 /* Opens type 1 serial port at baud or type 2 fieldbus node; quorixVersion: one int32, in-out, may be null. 1, 2, 3 or 29. */

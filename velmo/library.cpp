@@ -33,6 +33,10 @@ namespace motordata {
 MotorDataState& Store() { return Lib().motordata; }
 }  // namespace motordata
 
+namespace bulk {
+ProgressFn& TransferObserver() { return Lib().transferProgress; }
+}  // namespace bulk
+
 void ResetLibrary() { g_library = std::make_unique<Library>(); }
 
 }  // namespace velmo

@@ -7,6 +7,7 @@
 
 #include <array>
 
+#include "velmo/bulk/progress.h"
 #include "velmo/catalogue/catalogue.h"
 #include "velmo/catalogue/enumerations.h"
 #include "velmo/motordata/motor_data.h"
@@ -32,6 +33,8 @@ struct Library {
   catalogue::FaultTextBuffer combinedFaultText{};
   // Online variable access: the firmware byte its last version read saw.
   online::OnlineAccessState onlineAccess;
+  // The observer the set transfers report their progress to (none by default).
+  bulk::ProgressFn transferProgress;
   // Motor data: the field cache, the flash data area image, the EEPROM port shadow.
   motordata::MotorDataState motordata;
 };
