@@ -7,29 +7,30 @@
 #include "commvelmo/fieldbus/generation.h"
 #include "commvelmo/fieldbus/node_commands.h"
 #include "commvelmo/state.h"
+#include "velmo/status/status_codes.h"
 
 using velmo::comm::CBaseUnitQuorix;
 using velmo::comm::Comm;
 
 namespace {
 
-constexpr int32_t kStatusOk = 1;
-constexpr int32_t kStatusNoFieldbus = 29;
+using namespace ::velmo::status;
+
 constexpr int32_t kLinkFieldbus = 2;
 
 // KillQuorix's code for the step at which Close failed.
 int32_t CloseStepStatus(int32_t step) {
   switch (step) {
     case CBaseUnitQuorix::kCloseStepNodeCheck:
-      return 27;
+      return kShutdownCheckNode;
     case CBaseUnitQuorix::kCloseStepNodeDelete:
-      return 10;
+      return kTransferError;
     case CBaseUnitQuorix::kCloseStepControllerCheck:
-      return 28;
+      return kShutdownCheckController;
     case CBaseUnitQuorix::kCloseStepControllerDelete:
-      return 11;
+      return kWrongLogicVersion;
     default:
-      return 30;
+      return kShutdownOther;
   }
 }
 
@@ -47,7 +48,7 @@ COMMVELMO_API int32_t InitQuorix(int32_t nodeNumber, int32_t controller, int32_t
       *quorixVersion = generation;
     }
     CBaseUnitQuorix* chosen = velmo::comm::AdaptorForGeneration(generation);
-    if (chosen == nullptr || !chosen->LibraryReady()) return kStatusNoFieldbus;
+    if (chosen == nullptr || !chosen->LibraryReady()) return kNoFieldbusAdaptor;
     adaptor = chosen;
     if ((useIp & 0xFF) != 0) {
       adaptor->TargetNetworkAddress(nodeNumber, ipAddress, ipPort);
@@ -58,24 +59,24 @@ COMMVELMO_API int32_t InitQuorix(int32_t nodeNumber, int32_t controller, int32_t
   } catch (...) {
     // The motion library failed inside a call: the adaptor is still the one
     // in use, its register operations report the failure.
-    if (adaptor == nullptr) return kStatusNoFieldbus;
+    if (adaptor == nullptr) return kNoFieldbusAdaptor;
   }
   Comm().fieldbusAdaptor = adaptor;
   Comm().linkType = kLinkFieldbus;
-  return kStatusOk;
+  return kSuccess;
 }
 
 COMMVELMO_API int32_t KillQuorix(void) {
   try {
     CBaseUnitQuorix* adaptor = Comm().fieldbusAdaptor;
-    if (adaptor == nullptr) return kStatusOk;
+    if (adaptor == nullptr) return kSuccess;
     // With no node and no controller left (closed before, or never opened)
     // the library rejects the check of the absent controller; the link is
     // closed all the same, so that is no failure to report.
     const bool heldObjects = adaptor->HoldsLibraryObjects();
-    if (adaptor->Close()) return kStatusOk;
+    if (adaptor->Close()) return kSuccess;
     const int32_t step = adaptor->CloseStep();
-    if (!heldObjects && step == CBaseUnitQuorix::kCloseStepControllerCheck) return kStatusOk;
+    if (!heldObjects && step == CBaseUnitQuorix::kCloseStepControllerCheck) return kSuccess;
     return CloseStepStatus(step);
   } catch (...) {
     return CloseStepStatus(CBaseUnitQuorix::kNoCloseStep);
@@ -120,5 +121,5 @@ COMMVELMO_API int32_t GetMaxNumQuorixAxes(int32_t* count) {
     limit = 0;
   }
   if (count != nullptr) *count = limit;
-  return kStatusOk;
+  return kSuccess;
 }

@@ -5,19 +5,20 @@
 #include "commvelmo.h"
 #include "commvelmo/serial/serial_link.h"
 #include "platform/fileversion.h"
+#include "velmo/status/status_codes.h"
 
 namespace {
 
 // Nothing is thrown across the library boundary; an unexpected fault reads
 // as a case the operation does not handle.
-constexpr int32_t kUnhandled = 99;
+using ::velmo::status::kUnhandledCase;
 
 template <typename F>
 int32_t Guarded(F&& body) {
   try {
     return body();
   } catch (...) {
-    return kUnhandled;
+    return kUnhandledCase;
   }
 }
 

@@ -8,10 +8,11 @@
 #include "velmo/api/guard.h"
 #include "velmo/image/online_model.h"
 #include "velmo/online/online_access.h"
+#include "velmo/status/status_codes.h"
 
 namespace {
 
-constexpr int32_t kInvalidParameter = 8;
+using ::velmo::status::kInvalidParameter;
 
 }  // namespace
 

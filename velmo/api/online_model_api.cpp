@@ -2,10 +2,11 @@
 #include "velmo.h"
 #include "velmo/api/guard.h"
 #include "velmo/image/online_model.h"
+#include "velmo/status/status_codes.h"
 
 namespace {
 
-constexpr int32_t kInvalidParameter = 8;
+using ::velmo::status::kInvalidParameter;
 
 }  // namespace
 
