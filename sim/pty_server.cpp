@@ -1,5 +1,6 @@
 #include "sim/pty_server.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -63,6 +64,7 @@ void PtyServer::Run() {
   uint64_t firstAtMs = 0;
   std::chrono::steady_clock::time_point firstAt;
   uint8_t buffer[512];
+  std::chrono::steady_clock::time_point rawLineFree{};
   while (!stop_) {
     uint8_t answer = 0;
     while (drive_.TakeRawAnswer(&answer)) {
@@ -70,6 +72,7 @@ void PtyServer::Run() {
       if (options_.trace) std::fprintf(stderr, "velmo-sim: answer 0x%02X\n", answer);
     }
     const int n = pty_->Read(buffer, sizeof buffer, kReadWaitMs);
+    const auto readAt = std::chrono::steady_clock::now();
     if (n < 0) {
       std::this_thread::sleep_for(std::chrono::milliseconds(kReadWaitMs));
       continue;
@@ -86,6 +89,15 @@ void PtyServer::Run() {
     for (int i = 0; i < n; ++i) {
       const uint8_t byte = buffer[i];
       if (!haveFirst && drive_.RawMode()) {
+        // A raw byte reaches the engine when a real line would have carried it.
+        if (options_.wireTiming) {
+          uint32_t baud = pty_->ClientBaud();
+          if (baud == 0) baud = 19200;
+          rawLineFree = std::max(rawLineFree, readAt) +
+                        std::chrono::microseconds(uint64_t{kBitsPerByte} * 1000000u / baud);
+          while (std::chrono::steady_clock::now() < rawLineFree) {
+          }
+        }
         drive_.RawByte(byte);
         if (options_.trace) std::fprintf(stderr, "velmo-sim: raw 0x%02X\n", byte);
         continue;
