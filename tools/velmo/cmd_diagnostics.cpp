@@ -349,7 +349,7 @@ int RunUnitFpga(const Options& options, const Args& args) {
   }
   const int32_t status = WriteUnitFPGA_Velmo(n[0], n[1]);
   if (status != 1) return FailStatus("unit fpga write " + args[1] + " " + args[2], status);
-  std::printf("register %d := %d (0x%s)\n", n[0], n[1], Hex2(n[1]).c_str());
+  std::printf("register %d <- %d (0x%s)\n", n[0], n[1], Hex2(n[1]).c_str());
   return 0;
 }
 
@@ -366,14 +366,14 @@ int RunUnitEeprom(const Options& options, const Args& args) {
     int32_t tag = 0, data = 0;
     const int32_t status = ReadUnitEEPROM_Velmo(n[0], &tag, &data);
     if (status != 1) return FailStatus("unit eeprom read " + args[1], status);
-    std::printf("cell %d: tag %d, data %d (0x%s)\n", n[0], tag, data, Hex2(data).c_str());
+    std::printf("cell %d: data %d (0x%s), register tag %d\n", n[0], data, Hex2(data).c_str(), tag);
     return 0;
   }
   const int32_t status = WriteUnitEEPROM_Velmo(n[0], n[1], n[2]);
   if (status != 1) {
     return FailStatus("unit eeprom write " + args[1] + " " + args[2] + " " + args[3], status);
   }
-  std::printf("cell %d := tag %d, data %d (0x%s)\n", n[0], n[1], n[2], Hex2(n[2]).c_str());
+  std::printf("cell %d <- data %d (0x%s), register tag %d\n", n[0], n[2], Hex2(n[2]).c_str(), n[1]);
   return 0;
 }
 

@@ -1,0 +1,182 @@
+// The service commands (enabled, faults, sample, watch, unit) run as a user
+// would: against a velmo-sim of their own whose live value follows a script,
+// and offline.
+// velmo-sim serves a pseudo-terminal: POSIX only.
+#if !defined(_WIN32)
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sim/drive.h"
+#include "tests/support/temp_folder.h"
+#include "tools/tool_runner.h"
+
+namespace velmo::testing {
+namespace {
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::stringstream s(text);
+  for (std::string line; std::getline(s, line);) lines.push_back(line);
+  return lines;
+}
+
+// velmo-sim in the background, stopped (and its files removed) at scope end.
+class SimProcess {
+ public:
+  SimProcess() : folder_("velmo-diag") {}
+  ~SimProcess() {
+    const std::string stop = "p=$(cat '" + folder_.File("pid") +
+                             "' 2>/dev/null) && kill -TERM $p 2>/dev/null; for i in $(seq 100); do "
+                             "case \"$(ps -o stat= -p $p 2>/dev/null)\" in ''|Z*) exit 0;; esac; "
+                             "sleep 0.05; done; exit 1";
+    if (started_) std::system(stop.c_str());
+  }
+  std::string File(const std::string& name) const { return folder_.File(name); }
+
+  // Starts it with the options; the device path, or empty when it did not come up.
+  std::string Start(const std::string& options) {
+    const std::string command = std::string("'") + VELMO_SIM_TOOL + "' " + options +
+                                " --link-file '" + File("link") + "' >/dev/null 2>&1 & echo $! > '" +
+                                File("pid") + "'";
+    if (!folder_.Ready() || std::system(command.c_str()) != 0) return "";
+    started_ = true;
+    for (int i = 0; i < 100; ++i) {
+      const std::string text = Slurp(File("link"));
+      if (!text.empty() && text.back() == '\n') return text.substr(0, text.size() - 1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return "";
+  }
+
+ private:
+  TempFolder folder_;
+  bool started_ = false;
+};
+
+std::string PortEnv(const std::string& device) { return "env VELMO_COM5='" + device + "'"; }
+
+TEST(DiagnosticsCommandTest, WatchThroughAPipeWritesOneCsvLinePerSample) {
+  SimProcess sim;
+  const std::string device = sim.Start("--script 87/2:seq:300,302,304");
+  ASSERT_FALSE(device.empty()) << "velmo-sim did not start";
+  const ToolRun run =
+      RunTool("--port 5 watch PosFBMTrn posfbmtrn --count 4 --every 20", PortEnv(device));
+  ASSERT_EQ(0, run.status) << run.err;
+  const std::vector<std::string> lines = Lines(run.out);
+  ASSERT_EQ(5u, lines.size()) << run.out;
+  EXPECT_EQ("time_s,PosFBMTrn,PosFBMTrn", lines[0]);
+  const char* values[] = {"300,302", "304,300", "302,304", "300,302"};
+  double previous = -1;
+  for (std::size_t k = 0; k < 4; ++k) {
+    const std::string& line = lines[k + 1];
+    const std::size_t comma = line.find(',');
+    ASSERT_NE(std::string::npos, comma) << line;
+    EXPECT_EQ(values[k], line.substr(comma + 1)) << line;
+    const double t = std::strtod(line.substr(0, comma).c_str(), nullptr);
+    EXPECT_GT(t, previous) << line;
+    EXPECT_GE(t, 0.02 * static_cast<double>(k) - 0.001) << line;  // paced by --every
+    previous = t;
+  }
+  EXPECT_TRUE(run.err.empty()) << run.err;
+}
+
+TEST(DiagnosticsCommandTest, SampleFaultsAndUnitAgainstTheDrive) {
+  // A saved state with three fault entries; the drive writes entry 2 next.
+  SimProcess sim;
+  {
+    sim::Drive drive;
+    drive.SetFaultEntry(0, {6, 0, 0, 0, 0, 0, 0, 1});
+    drive.SetFaultEntry(1, {9, 1, 2, 3, 4, 5, 6, 7});
+    drive.SetFaultEntry(5, {77, 0, 0, 0, 0, 0, 0, 0});
+    ASSERT_TRUE(drive.SaveState(sim.File("state")));
+  }
+  const std::string device =
+      sim.Start("--state '" + sim.File("state") + "' --script 87/2:seq:300,302,304");
+  ASSERT_FALSE(device.empty()) << "velmo-sim did not start";
+  struct Case {
+    const char* args;
+    const char* out;
+  } cases[] = {
+      {"sample PosFBMTrn 3", "PosFBMTrn: mean 302 Turns, spread 1.632993 Turns over 3 samples\n"},
+      {"unit fpga write 54 2", "register 54 <- 2 (0x02)\n"},
+      {"unit fpga write 21 0x37", "register 21 <- 55 (0x37)\n"},
+      {"unit fpga read 149", "register 149 = 55 (0x37)\n"},  // 149 reaches register 21
+      {"faults",
+       "#  Entry  Code  Fault                Bytes\n"
+       "1      1     9  Output Over Current  09 01 02 03 04 05 06 07\n"
+       "2      0     6  Bus Over Voltage     06 00 00 00 00 00 00 01\n"
+       "3      5    77  unknown fault code   4D 00 00 00 00 00 00 00\n"},
+      {"unit eeprom write 10 30 7", "cell 10 <- data 7 (0x07), register tag 30\n"},
+      {"unit eeprom read 0x0A", "cell 10: data 7 (0x07), register tag 30\n"},
+      {"enabled KVP VBus ISPErase", "Name      Node 0          Kind\n"
+                                    "KVP       disabled        static\n"
+                                    "VBus      enabled         dynamic\n"
+                                    "ISPErase  not applicable  static\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const ToolRun run = RunTool(std::string("--port 5 ") + c.args, PortEnv(device));
+    EXPECT_EQ(0, run.status) << run.err;
+    EXPECT_EQ(c.out, run.out);
+  }
+}
+
+TEST(DiagnosticsCommandTest, OfflineNodeAndRefusals) {
+  const ToolRun offline =
+      RunTool("--node 2 --drive-type fieldbus enabled GearIn auxfbtype ISPErase FaultHistory VBus");
+  EXPECT_EQ(0, offline.status) << offline.err;
+  EXPECT_EQ("Name          Node 2          Kind\n"
+            "GearIn        not applicable  static\n"
+            "AuxFBType     enabled         static\n"
+            "ISPErase      not applicable  static\n"
+            "FaultHistory  disabled        static\n"
+            "VBus          enabled         dynamic\n",
+            offline.out);
+  struct Case {
+    const char* args;
+    const char* err;
+  } refused[] = {
+      {"--sim unit fpga write 200 1",
+       "velmo: unit fpga write 200 1 failed: status 4: Wrong FPGA or EEPROM address in drive\n"},
+      {"--sim unit eeprom write 10 128 5",
+       "velmo: unit eeprom write 10 128 5 failed: status 4: Wrong FPGA or EEPROM address in drive\n"},
+      {"--sim unit fpga read", "velmo: usage: velmo unit fpga read ADDR | write ADDR VALUE\n"},
+      {"--sim unit fpga read x1", "velmo: 'x1' is not a number (decimal or 0x hex)\n"},
+      {"--sim sample VBus 0",
+       "velmo: COUNT must be a number of samples, 1 to 1000000, not '0'\n"},
+      {"--sim sample SerialNum 3", "velmo: SerialNum is a text, not a number that can be sampled\n"},
+      {"--sim watch NoSuch --count 1", "velmo: 'NoSuch' is not a variable (see velmo vars)\n"},
+      {"sample VBus 3", "velmo: sample reads the drive; give --port, --sim or --fieldbus\n"},
+      {"enabled KVP",
+       "velmo: node 0 is the drive on the link: give --port, --sim or --fieldbus, or --node 1 to 6\n"},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.args);
+    const ToolRun run = RunTool(c.args);
+    EXPECT_EQ(1, run.status);
+    EXPECT_EQ(c.err, run.err);
+    EXPECT_EQ("", run.out);
+  }
+}
+
+}  // namespace
+}  // namespace velmo::testing
+
+#endif
