@@ -122,16 +122,23 @@ int32_t PutCurrentLimit(std::string_view name, int32_t mode, int32_t model, std:
   } else {
     online::SetILmtMinusLayout(logic);
   }
+  int32_t c = st::kSuccess;
   if (logic >= 3) {
-    return PutNumber(name, name == "ILmtMinus" ? kTypeILmtMinus : kTypeILmtPlus, mode, model, text,
-                     node);
+    c = PutNumber(name, name == "ILmtMinus" ? kTypeILmtMinus : kTypeILmtPlus, mode, model, text,
+                  node);
+  } else {
+    const std::string choice = std::to_string(LeadingInteger(text));
+    int32_t value = 0;
+    c = EnumValue(name, choice, node, &value);
+    if (c == st::kSuccess) online::WriteSlot(name, value, mode, node);
   }
-  const std::string choice = std::to_string(LeadingInteger(text));
-  int32_t value = 0;
-  const int32_t c = EnumValue(name, choice, node, &value);
-  if (c != st::kSuccess) return c;
-  online::WriteSlot(name, value, mode, node);
-  return st::kSuccess;
+  // An offline current node keeps the layout of its own version (the drive's
+  // is refreshed by every live access).
+  const int32_t current = state::Nodes().currentNode;
+  if (current != node && current != 0) {
+    online::SetCurrentLimitLayouts(state::Nodes().At(current)->logicVersion);
+  }
+  return c;
 }
 
 int32_t PutAuxFBType(int32_t mode, std::string_view text, int32_t node) {
