@@ -14,7 +14,6 @@
 
 #include "velmo.h"
 #include "velmo/catalogue/catalogue.h"
-#include "velmo/library.h"
 
 namespace velmo::tool {
 

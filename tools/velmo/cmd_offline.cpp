@@ -19,7 +19,7 @@
 #include "velmo/status/status_codes.h"
 #include "velmo/catalogue/catalogue.h"
 #include "velmo/image/enum_rules.h"
-#include "velmo/library.h"
+#include "velmo/state/offline_node.h"
 
 namespace velmo::tool {
 
@@ -61,11 +61,10 @@ bool PrepareNode(const Options& o) {
     }
     if (!o.logic.empty()) {
       int32_t logic = 0;
-      if (!ParseInt32(o.logic, &logic) || logic < 0 || logic > 15) {
+      if (!ParseInt32(o.logic, &logic) || !state::SetOfflineLogicVersion(o.node, logic)) {
         Fail("--logic needs a logic version, not '" + o.logic + "'");
         return false;
       }
-      Lib().nodes.At(o.node)->logicVersion = logic;
     }
   } else if (!o.logic.empty()) {
     Fail("--logic is for the offline nodes 1 to 6; node 0 takes the drive's");
@@ -83,8 +82,6 @@ bool PrepareNode(const Options& o) {
       return false;
     }
     SetModel_Velmo(*model);
-    // Without a drive, node 0's model also stands for the drive's.
-    if (o.node == 0 && IsOffline(o)) Lib().nodes.onlineModel = *model;
   }
   if (!o.driveType.empty()) {
     auto type = ParseDriveType(o.driveType);
@@ -96,7 +93,8 @@ bool PrepareNode(const Options& o) {
   }
   int32_t mode = 0;
   GetMode_Velmo(&mode);  // the control mode from the image's OpMode
-  if (o.node == 0 && IsOffline(o)) Lib().nodes.onlineControlMode = Lib().nodes.At(0)->controlMode;
+  // Without a drive, node 0's model and mode also stand for the drive's.
+  if (o.node == 0 && IsOffline(o)) state::NodeZeroStandsForDrive();
   return true;
 }
 
@@ -146,7 +144,7 @@ std::optional<double> ChoiceOf(const std::string& name, const std::string& text)
     if (!GetIdxStr_Velmo(name.c_str(), index, display)) break;
     if (text == display) return GetIdxVal_Velmo(name.c_str(), index, nullptr);
   }
-  int32_t fromFile = catalogue::FileTextToValue(name, text, Lib().nodes.currentNode);
+  int32_t fromFile = catalogue::FileTextToValue(name, text, state::CurrentNodeNumber());
   if (fromFile >= 0) return fromFile;
   if (auto v = ChoiceInAnyCase(name, text)) return *v;
   return std::nullopt;
@@ -263,7 +261,7 @@ int RunEnum(const Options& options, const Args& args) {
   } else if (!PrepareNode(options)) {
     return 1;
   }
-  const int32_t node = Lib().nodes.currentNode;
+  const int32_t node = state::CurrentNodeNumber();
   if (GetIdxVal_Velmo(name.c_str(), 0, nullptr) == -1) {
     const std::string spelled = CatalogueSpelling(name);
     if (spelled != name && GetIdxVal_Velmo(spelled.c_str(), 0, nullptr) != -1) {
