@@ -1,3 +1,4 @@
+// Tool seam: tools/velmo points VELMO_COMn at its virtual drive with it.
 // Process environment.
 #pragma once
 

@@ -1,3 +1,4 @@
+// Tool seam: tools/velmo asks it whether to draw progress and live output.
 // Whether a standard stream is a terminal, for output that only makes sense
 // on a screen (progress bars redrawn in place).
 #pragma once

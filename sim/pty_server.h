@@ -1,3 +1,4 @@
+// Tool seam: tools/velmo serves its --sim drive on a pseudo-terminal with it.
 // Serves a virtual drive on a pseudo-terminal: a background thread reads the
 // client's two-byte requests and writes one-byte replies, at whatever baud the
 // client set.

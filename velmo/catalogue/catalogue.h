@@ -1,3 +1,4 @@
+// Tool seam: tools/velmo reads the descriptors (vars, var) through Cat().
 // The variable catalogue: the fixed table of drive variables with its
 // upper-case name index, lookups by name and number, and the selections the
 // whole-set transfers and parameter files walk.

@@ -1,3 +1,4 @@
+// Tool seam: tools/velmo uses ValueToFileText and FileTextToValue.
 // Enumerated values on a node: the lookups with the rules that depend on the
 // node's model and control mode, on the drive's firmware and logic version,
 // and on the fault bits a value combines.

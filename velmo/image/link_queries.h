@@ -1,3 +1,4 @@
+// Tool seam: tools/velmo uses UnitFor.
 // Catalogue queries that depend on the link or on the connected drive: which
 // variables are read-only, shown to the user, or kept in the drive's
 // non-volatile memory, and which unit text fits a node's present context.

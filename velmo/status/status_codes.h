@@ -1,3 +1,4 @@
+// Tool seam: tools/velmo names the codes it tests with these constants.
 // The status codes shared by Velmo and CommVelmo. A code is
 // 10000 x context + 100 x item + base; 1 means success.
 #pragma once
