@@ -4,7 +4,7 @@
 
 #include <CLI.hpp>
 
-#include <list>
+#include <cstdio>
 #include <map>
 #include <utility>
 
@@ -15,6 +15,7 @@
 #include "tools/velmo/cmd_online.h"
 #include "tools/velmo/cmd_online_model.h"
 #include "tools/velmo/typed_input.h"
+#include "velmo.h"
 
 namespace velmo::tool {
 
@@ -25,6 +26,18 @@ void RegisterAllCommands(CLI::App& app, const Options& options) {
   RegisterOnlineCommands(app, options);       // get, set, info
   RegisterOfflineCommands(app, options);      // prop, enum
   RegisterDiagnosticsCommands(app, options);  // enabled, faults, sample, watch, unit
+}
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "velmo: %s\n", message.c_str());
+  return 1;
+}
+
+int FailStatus(const std::string& what, int status) {
+  char text[120] = {};  // the library writes up to 120 bytes
+  ErrorMessage_Velmo(status, text);
+  std::fprintf(stderr, "velmo: %s failed: status %d: %s\n", what.c_str(), status, text);
+  return 1;
 }
 
 namespace {

@@ -15,18 +15,6 @@
 
 namespace velmo::tool {
 
-int Fail(const std::string& message) {
-  std::fprintf(stderr, "velmo: %s\n", message.c_str());
-  return 1;
-}
-
-int FailStatus(const std::string& what, int status) {
-  char text[120] = {};
-  ErrorMessage_Velmo(status, text);
-  std::fprintf(stderr, "velmo: %s failed: status %d: %s\n", what.c_str(), status, text);
-  return 1;
-}
-
 namespace {
 
 constexpr const char kUsage[] = "usage: velmo [options] COMMAND [ARGS...]";

@@ -56,8 +56,7 @@ struct Column {
 };
 
 // Rows under a header, each column as wide as its widest cell (or its title,
-// or minWidth). The last column is not padded, so lines carry no trailing
-// blanks unless a right-aligned last column needs them.
+// or minWidth). A left-aligned last column is not padded.
 class Table {
  public:
   explicit Table(std::vector<Column> columns, std::string gap = "  ");
