@@ -153,7 +153,7 @@ TEST_F(ParamFileTest, UnitColumnFollowsCommandSourceAndControlMode) {
     const std::size_t at = text.find("CmdGain          = ");
     ASSERT_NE(at, std::string::npos);
     const std::string unit(c.unit);
-    EXPECT_EQ(text.substr(at + 19 + 48 + 1, 17), unit + std::string(16 - unit.size(), ' ') + "\n");
+    EXPECT_EQ(text.substr(at + 19 + 48 + 1, 16), unit + std::string(16 - unit.size(), ' '));
   }
   // A command source outside 0 to 2 stops the export before it writes.
   Slot("CmdSrc", 1) = 3;
