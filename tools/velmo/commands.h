@@ -19,7 +19,9 @@
 //
 //    The run function is called after the whole command line has been read,
 //    with the global options filled in; it returns the exit status (0 done,
-//    1 failed after printing one "velmo: ..." line: use Fail or FailStatus).
+//    1 failed after printing one "velmo: ..." line: use Fail or FailStatus,
+//    and for a variable name the catalogue lacks FailUnknownVariable or
+//    FailStatusForName from names.h, which suggest the closest names).
 //    Numbers typed as options use AddNumber, so that they follow the tool's
 //    rules (decimal, "010" is ten, 0x only where allowed) and fail with the
 //    same message everywhere. Words given to AddFreeArgs may start with '-'
@@ -31,7 +33,11 @@
 //    IsOffline (cmd_offline.h) says whether no link was named; ui.h has the
 //    progress bar and the table printer; typed_input.h parses names, numbers
 //    and choice texts as users type them.
-// 4. Tests: tests/tools/, running the built tool (tests/tools/tool_runner.h).
+// 4. Tests: tests/tools/, running the built tool (tests/tools/tool_runner.h);
+//    tests/tools/command_line_test.cpp shows the framework on stand-ins.
+// Internal headers: the tool uses include/velmo.h and include/commvelmo.h,
+// plus the headers marked "Tool seam" at their top; a command that needs
+// more asks for a narrow seam in the library rather than reaching into it.
 #pragma once
 
 #include <cstdint>
