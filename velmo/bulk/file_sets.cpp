@@ -1,8 +1,11 @@
 #include "velmo/bulk/file_sets.h"
 
+#include <vector>
+
 #include "velmo/bulk/transfer.h"
 #include "velmo/image/version_rules.h"
 #include "velmo/files/param_file.h"
+#include "velmo/image/drive_reads.h"
 #include "velmo/image/offline_image.h"
 #include "velmo/image/online_model.h"
 #include "velmo/state/node_state.h"
@@ -21,17 +24,31 @@ constexpr int32_t kMfgFileVersion = 1;
 
 bool UserFileVersion(int32_t version) { return version >= 2 && version <= 4; }
 
+// Data types whose file text the set-from-text step takes back: enumerations
+// and flags (0 to 3), engineering values (10 to 599, BiQuad 752), the
+// command gain and offset (601, 602).
+bool ReadableFromFile(const catalogue::Descriptor& d) {
+  const int32_t t = d.datatype;
+  return (t >= 0 && t <= 3) || (t >= 10 && t <= 599) || t == 601 || t == 602 || t == 752;
+}
+
 int32_t GetParamsNV(const char* fileName, ParamSet set) {
   const int32_t node = state::Nodes().currentNode;
   Selection list = ReadSelection(ParamSet::kUser);
   int32_t r = NvReadLoop(list, node);
   if (r < st::kInnerSuccess) return st::WithContext(st::kContextLoadFromEeprom, r);
 
-  // The file lists what was read, followed by the set itself.
+  // The file lists what was read, followed by the set itself; the user set
+  // passes the drive's version rules, which need its firmware text.
+  if (set == ParamSet::kUser) FirmwareTextForRules(catalogue::ReadDriveLogicVersion());
   const Selection tail = set == ParamSet::kUser
       ? catalogue::Cat().UserNvParams(catalogue::VersionFilter::ForDrive().AsDescriptorFilter())
       : catalogue::Cat().MfgDriveParams();
   list.insert(list.end(), tail.begin(), tail.end());
+  // A line the file reader would refuse would make the whole file unusable:
+  // the PWM command levels, which a set derives from CmdGain and CmdOffset
+  // at its end, stay out.
+  std::erase_if(list, [](const catalogue::Descriptor* d) { return !ReadableFromFile(*d); });
 
   const state::NodeRecord& record = *state::Nodes().At(node);
   int32_t mode = 0;

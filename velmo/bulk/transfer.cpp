@@ -65,7 +65,7 @@ struct DriveVersions {
 
 // For the live write (forLiveWrite) the online model is refreshed between the
 // two LogicVer reads (its status does not stop the write), and the firmware
-// text its version rules need is read when the library has none yet.
+// text its version rules need is made sure of.
 int32_t ReadDriveVersions(bool forLiveWrite, DriveVersions* v) {
   int32_t raw = 0;
   const bool rawRead = online::ReadLiveRaw("LogicVer", &raw) == st::kSuccess;
@@ -78,14 +78,8 @@ int32_t ReadDriveVersions(bool forLiveWrite, DriveVersions* v) {
   v->logicInt = rawRead ? raw
                         : static_cast<int32_t>(std::trunc(std::clamp(v->logic, -1.0e9, 1.0e9)));
   if (v->logicInt > 2) {
-    // The version rules need the firmware text; without one they would let
-    // nothing through. Ask the drive when no text has been read yet.
-    std::string& text = state::Nodes().firmwareVersionText;
-    if (forLiveWrite && text.empty()) {
-      std::string read;
-      online::GetStringOnline("VerLW", &read);
-    }
-    v->firmwareText = text;
+    v->firmwareText = forLiveWrite ? FirmwareTextForRules(v->logicInt)
+                                   : state::Nodes().firmwareVersionText;
   }
   return st::kSuccess;
 }
@@ -133,6 +127,16 @@ bool IsTqkMotorParameter(const Descriptor& d) {
 }
 
 }  // namespace
+
+std::string FirmwareTextForRules(int32_t driveLogic) {
+  if (driveLogic <= 2) return {};
+  std::string& text = state::Nodes().firmwareVersionText;
+  if (text.empty()) {
+    std::string read;
+    online::GetStringOnline("VerLW", &read);  // also keeps the text read
+  }
+  return text;
+}
 
 int32_t LiveReadLoop(const Selection& selection, int32_t node) {
   node = NodeIndex(node);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "velmo/catalogue/catalogue.h"
 
@@ -37,6 +38,12 @@ int32_t HighestUsedCell();
 // when the drive answers 2. 1, or the first other answer.
 inline constexpr int32_t kLastErasableCell = 230;
 int32_t EraseUnusedNV();
+
+// The drive's firmware text, which the version rules of logic version 3 and
+// above need (they let nothing through without one): read from the drive
+// (VerLW) when the library has none yet. Returns the text held afterwards,
+// empty below logic version 3 or when it cannot be read.
+std::string FirmwareTextForRules(int32_t driveLogic);
 
 enum class ParamSet { kUser, kMfg };
 
