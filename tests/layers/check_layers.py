@@ -61,6 +61,7 @@ TOOL_ALLOWED = {
     "velmo/catalogue/catalogue.h",
     "velmo/image/enum_rules.h",
     "velmo/image/link_queries.h",
+    "velmo/files/param_line.h",
     "velmo/online/register_map.h",
     "velmo/library.h",
 }

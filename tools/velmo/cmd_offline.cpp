@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "tools/velmo/cmd_sets.h"
 #include "tools/velmo/typed_input.h"
 #include "tools/velmo/connection.h"
 #include "tools/velmo/fieldbus_option.h"
@@ -95,7 +96,7 @@ bool PrepareNode(const Options& o) {
   GetMode_Velmo(&mode);  // the control mode from the image's OpMode
   // Without a drive, node 0's model and mode also stand for the drive's.
   if (o.node == 0 && IsOffline(o)) state::NodeZeroStandsForDrive();
-  return true;
+  return LoadCarriedImage(o);
 }
 
 // The unit text of a variable, without its leading blank; empty when none.
@@ -189,6 +190,8 @@ bool IsOffline(const Options& options) {
   return options.port == 0 && !options.sim && !WantsFieldbus(options);
 }
 
+bool PrepareOfflineNode(const Options& options) { return PrepareNode(options); }
+
 int RunOfflineGet(const Options& options, const Args& args) {
   if (args.empty()) return Fail("get needs at least one variable name");
   if (NeedsLinkFirst(options, "offline get")) return 1;
@@ -223,7 +226,7 @@ int RunOfflineSet(const Options& options, const Args& args) {
     if (c != 1) return FailStatus("get " + name, c);
     std::printf("%s\n", Describe(name, stored).c_str());
   }
-  return 0;
+  return SaveCarriedImage(options) ? 0 : 1;
 }
 
 int RunProp(const Options& options, const Args& args) {

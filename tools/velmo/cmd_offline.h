@@ -18,6 +18,11 @@ void RegisterOfflineCommands(CLI::App& app, const Options& options);
 // Whether the options name no link: get and set then work on the offline image.
 bool IsOffline(const Options& options);
 
+// Makes the options' node current, gives it the model, drive type and logic
+// version asked for, and loads the image carried in --file. False after
+// printing the error.
+bool PrepareOfflineNode(const Options& options);
+
 int RunOfflineGet(const Options& options, const Args& args);
 int RunOfflineSet(const Options& options, const Args& args);
 int RunProp(const Options& options, const Args& args);

@@ -62,6 +62,7 @@ std::string MainHelp(const CLI::App& app) {
                      "  --baud B        baud rate of the link (19200 or 115200)\n"
                      "  --node N        offline node 0 to 6\n"
                      "  --model M, --drive-type T, --logic L   prepare the offline node\n"
+                     "  --file F        keep the offline image in F (user set) and F.mfg between runs\n"
                      "  --trace         with model, mode and raw: show the drive registers touched\n" +
                      std::string(kFieldbusHelp) +
                      "  --help          this text\n"
@@ -168,6 +169,8 @@ void AddGlobalOptions(CLI::App& app, Options& o) {
   app.add_option("--drive-type", o.driveType, "drive type of the offline node")
       ->multi_option_policy(last);
   app.add_option("--logic", o.logic, "logic version of the offline node")
+      ->multi_option_policy(last);
+  app.add_option("--file", o.file, "carry the offline image between runs in this file")
       ->multi_option_policy(last);
   app.add_flag("--trace", o.trace, "show the drive registers touched");
   for (const char* key : {"--fieldbus", "--ip"}) {

@@ -14,6 +14,7 @@
 #include "tools/velmo/cmd_offline.h"
 #include "tools/velmo/cmd_online.h"
 #include "tools/velmo/cmd_online_model.h"
+#include "tools/velmo/cmd_sets.h"
 #include "tools/velmo/typed_input.h"
 #include "velmo.h"
 
@@ -26,6 +27,7 @@ void RegisterAllCommands(CLI::App& app, const Options& options) {
   RegisterOnlineCommands(app, options);       // get, set, info
   RegisterOfflineCommands(app, options);      // prop, enum
   RegisterDiagnosticsCommands(app, options);  // enabled, faults, sample, watch, unit
+  RegisterSetCommands(app, options);          // save, load, defaults
 }
 
 int Fail(const std::string& message) {

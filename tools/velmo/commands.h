@@ -63,6 +63,7 @@ struct Options {
   std::string model;       // --model M
   std::string driveType;   // --drive-type T
   std::string logic;       // --logic L
+  std::string file;        // --file F: the offline image carried between runs
   // Fieldbus link (tools/velmo/fieldbus_option.h).
   bool fieldbus = false;       // --fieldbus NODE[,CONTROLLER]
   int fieldbusNode = 0;

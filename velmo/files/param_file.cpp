@@ -1,4 +1,5 @@
 #include "velmo/files/param_file.h"
+#include "velmo/files/param_line.h"
 
 #include <algorithm>
 #include <array>
@@ -491,6 +492,25 @@ int32_t WriteParamFile(const char* fileName, catalogue::Selection variables, boo
     return c;
   }
   return kWriteSuccessBase + static_cast<int32_t>(variables.size());
+}
+
+std::string ParamLineName(const char* fileName, int32_t n) {
+  if (fileName == nullptr || n < 1) return {};
+  FileCloser file{std::fopen(fileName, "r")};
+  if (file.f == nullptr) return {};
+  LineReader in(file.f);
+  for (int32_t i = 0; i < 4; ++i) {
+    if (!in.Next()) return {};
+  }
+  for (int32_t i = 1;; ++i) {
+    std::optional<std::string_view> line = in.Next();
+    if (!line) return {};
+    if (i < n) continue;
+    std::string_view name;
+    std::string_view value;
+    if (!ParseParamLine(*line, &name, &value)) return {};
+    return std::string(name);
+  }
 }
 
 catalogue::Selection UserFileSet(int32_t node) {
