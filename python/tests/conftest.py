@@ -20,7 +20,3 @@ def drive():
 @pytest.fixture
 def node():
     return velmo.Node(1, model=28)
-
-
-def has_export(name: str) -> bool:
-    return name in velmo.lib.names()

@@ -1,7 +1,6 @@
 import pytest
 
 import velmo
-from conftest import has_export
 from velmo import VelmoError, lib
 
 
@@ -82,7 +81,6 @@ def test_a_failed_open_raises_and_leaves_nothing_open():
     assert not velmo.Drive().is_open
 
 
-@pytest.mark.skipif(not has_export("WRToFileUser_Velmo"), reason="parameter files not built")
 def test_save_load_round_trip(tmp_path):
     first = velmo.Node(1, model=28)
     first["KVP"] = 0.08
@@ -98,7 +96,6 @@ def test_save_load_round_trip(tmp_path):
     assert again.read_bytes() == path.read_bytes()
 
 
-@pytest.mark.skipif(not has_export("RDFromDriveUser_Velmo"), reason="bulk transfers not built")
 def test_user_set_read_and_write(drive):
     values = drive.read_user_set()
     assert "KVP" in values
@@ -107,7 +104,6 @@ def test_user_set_read_and_write(drive):
     assert drive.read_user_set()["KVP"] == pytest.approx(0.08, abs=0.001)
 
 
-@pytest.mark.skipif(not has_export("SetUserParamsNV_VelmoT"), reason="bulk transfers not built")
 def test_backup_and_restore(drive, tmp_path):
     path = tmp_path / "backup.txt"
     before = drive["KVP"]
@@ -115,3 +111,12 @@ def test_backup_and_restore(drive, tmp_path):
     drive["KVP"] = 0.1
     drive.restore(path)
     assert drive["KVP"] == pytest.approx(before, abs=0.001)
+
+
+def test_defaults_put_back_the_models_values(node):
+    node.defaults()
+    default = node["KVP"]
+    assert default == pytest.approx(node.prop("KVP").default)
+    node["KVP"] = default * 2
+    node.defaults()
+    assert node["KVP"] == default

@@ -163,9 +163,14 @@ class Drive(Parameters):
         check(lib.WRToDriveUser_Velmo(), "WRToDriveUser_Velmo")
 
     def backup(self, path: str) -> None:
-        """Reads the drive's EEPROM user set and writes it to a parameter file."""
+        """Reads the drive's EEPROM into node 0's image and writes its user set to a file.
+
+        The file is a user parameter file, so :meth:`restore` and
+        :meth:`load` read it back.
+        """
         self._select()
-        check(lib.GetUserParamsNV_VelmoT(_fs(path)), "GetUserParamsNV_VelmoT")
+        check(lib.RDFromNVUser_Velmo(), "RDFromNVUser_Velmo")
+        check(lib.WRToFileUser_Velmo(_fs(path)), "WRToFileUser_Velmo")
 
     def restore(self, path: str) -> None:
         """Writes a user parameter file into the drive's EEPROM and live registers."""
@@ -213,10 +218,10 @@ class Node(Parameters):
     def _write(self, name: str, value: float) -> None:
         self.set_image(name, value)
 
-    def defaults(self, mfg: bool = False) -> None:
-        """Sets the node's image to its model's user (or manufacturing) defaults."""
+    def defaults(self) -> None:
+        """Sets the node's image to its model's default user and manufacturing sets."""
         self._select()
-        check(lib.SetParamsArray_Velmo(1 if mfg else 0), "SetParamsArray_Velmo")
+        check(lib.SetParamsArray_Velmo(), "SetParamsArray_Velmo")
 
 
 def sim_program() -> Path:
