@@ -98,13 +98,14 @@ TEST(DiagnosticsCommandTest, WatchThroughAPipeWritesOneCsvLinePerSample) {
 }
 
 TEST(DiagnosticsCommandTest, SampleFaultsAndUnitAgainstTheDrive) {
-  // A saved state with three fault entries; the drive writes entry 2 next.
+  // A saved state with fault entries; the drive is told to write entry 2 next.
   SimProcess sim;
   {
     sim::Drive drive;
     drive.SetFaultEntry(0, {6, 0, 0, 0, 0, 0, 0, 1});
     drive.SetFaultEntry(1, {9, 1, 2, 3, 4, 5, 6, 7});
     drive.SetFaultEntry(5, {77, 0, 0, 0, 0, 0, 0, 0});
+    drive.SetFaultEntry(3, {0, 5, 5, 5, 5, 5, 5, 5});  // code 0: no fault recorded
     ASSERT_TRUE(drive.SaveState(sim.File("state")));
   }
   const std::string device =
