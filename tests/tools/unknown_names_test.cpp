@@ -43,6 +43,9 @@ TEST(UnknownNames, SuggestTheClosestCatalogueNames) {
        "velmo: unknown variable 'KVPP' (did you mean KPP, KVP, KIP?)\n"},
       {"--sim set hstst 75", "velmo: unknown variable 'hstst' (did you mean HstSet, HSOT?)\n"},
       {"--sim raw VBUSS", "velmo: unknown variable 'VBUSS' (did you mean VBus, VBusOV, VBusRG?)\n"},
+      {"--sim sample HstSt 2", "velmo: unknown variable 'HstSt' (did you mean HstSet, HSOT?)\n"},
+      {"--sim watch VBus KVPP --count 1",
+       "velmo: unknown variable 'KVPP' (did you mean KPP, KVP, KIP?)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);

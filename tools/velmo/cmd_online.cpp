@@ -37,13 +37,6 @@ std::string StandardName(const std::string& name) {
   return text;
 }
 
-// A name the catalogue does not know, with the closest names when there are
-// any; the plain message names the list to look in.
-int FailNotAVariable(const std::string& typed) {
-  if (!SimilarVariableNames(typed).empty()) return FailUnknownVariable(typed);
-  return Fail("'" + typed + "' is not a variable (see velmo vars)");
-}
-
 bool IsText(const std::string& name) { return name == "SerialNum" || name == "VerLW"; }
 
 // The enumerated text of a value on the drive, or empty.
