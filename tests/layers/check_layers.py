@@ -53,6 +53,8 @@ TOOL_ALLOWED = {
     "commvelmo/state.h",
     "commvelmo/fieldbus/base_unit.h",
     "commvelmo/fieldbus/library_paths.h",
+    "commvelmo/fieldbus_seam.h",
+    "commvelmo/trace.h",
     "platform/environment.h",
     "platform/serial.h",
     "platform/terminal.h",
@@ -62,7 +64,10 @@ TOOL_ALLOWED = {
     "velmo/image/enum_rules.h",
     "velmo/image/link_queries.h",
     "velmo/files/param_line.h",
+    "velmo/online/raw_access.h",
     "velmo/online/register_map.h",
+    "velmo/state/offline_node.h",
+    "velmo/status/status_codes.h",
     "velmo/library.h",
 }
 
