@@ -162,8 +162,9 @@ int RunEnabled(const Options& options, const Args& args) {
 // --- faults ----------------------------------------------------------------------
 
 // An entry's first byte is the fault code; FAULTHISPNTR names the entry the
-// drive writes next, so the newest lies just before it. Entries that hold
-// only zeros were never written.
+// drive writes next, so the newest lies just before it. An entry whose code
+// is 0 ("No Fault") records nothing; its other bytes are not read, which
+// keeps a sparse history quick on a slow line.
 int RunFaults(const Options& options, const Args& args) {
   if (!args.empty()) return Fail("usage: velmo faults");
   Connection link;
@@ -178,12 +179,11 @@ int RunFaults(const Options& options, const Args& args) {
   for (int k = 1; k <= kHistoryEntries; ++k) {
     const int entry = (next - k + kHistoryEntries) % kHistoryEntries;
     std::array<uint8_t, kEntryBytes> bytes{};
-    bool written = false;
-    for (int i = 0; i < kEntryBytes; ++i) {
+    GetFaultHistory_Velmo(entry, 0, &bytes[0]);
+    if (bytes[0] == 0) continue;
+    for (int i = 1; i < kEntryBytes; ++i) {
       GetFaultHistory_Velmo(entry, i, &bytes[static_cast<std::size_t>(i)]);
-      written = written || bytes[static_cast<std::size_t>(i)] != 0;
     }
-    if (!written) continue;
     char text[240] = {};
     std::string fault = GetValStr_Velmo("FaultCode", bytes[0], text) ? text : "unknown fault code";
     std::string hex;
