@@ -1,3 +1,4 @@
+// Tool seam: tools/velmo runs this drive behind --sim.
 // The virtual drive: a model of the drive's FPGA register file, its parameter
 // EEPROM, motor memory, fault history and BiQuad coefficient memory, with the
 // factory contents of a real drive of a given model, logic version, edition
