@@ -177,6 +177,32 @@ TEST(DiagnosticsCommandTest, OfflineNodeAndRefusals) {
   }
 }
 
+// A malformed script is refused before the drive serves, with its reason.
+TEST(DiagnosticsCommandTest, VelmoSimRefusesAMalformedScript) {
+  TempFolder folder("velmo-diag");
+  ASSERT_TRUE(folder.Ready());
+  struct Case {
+    const char* script;
+    const char* reason;
+  } cases[] = {
+      {"200:seq:1", "velmo-sim: --script: the script's registers must lie within 0 to 127"},
+      {"87/2:sine:1", "velmo-sim: --script: a script is a ramp or a seq"},
+      {"87:ramp:1", "velmo-sim: --script: a ramp is REG[/BYTES]:ramp:START:STEP"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    const std::string err = folder.File("err");
+    const std::string command = std::string("timeout 10 '") + VELMO_SIM_TOOL + "' --script '" +
+                                c.script + "' >/dev/null 2>'" + err + "'";
+    const int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(2, WEXITSTATUS(raw));
+    const std::vector<std::string> lines = Lines(Slurp(err));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(c.reason, lines[0]);
+  }
+}
+
 }  // namespace
 }  // namespace velmo::testing
 
