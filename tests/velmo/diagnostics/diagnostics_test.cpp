@@ -301,10 +301,12 @@ TEST_F(RawAccessTest, ResetDriveSendsNothing) {
 
 // --- over a pseudo-terminal ---------------------------------------------------------
 
-class DiagnosticsPtyTest : public PtyDriveTest {};
+class DiagnosticsPtyTest : public PtyDriveTest {
+ protected:
+  void SetUp() override { StartDrive(6, sim::DriveConfig{}, 115200); }
+};
 
 TEST_F(DiagnosticsPtyTest, SamplingAndFaultHistoryOverASerialPort) {
-  StartDrive(6, sim::DriveConfig{}, 115200);
   drive_->Script(TurnsSequence({300, 302, 304}));
   Outputs o;
   ASSERT_EQ(1, GetParmMeanRMS_Velmo("PosFBMTrn", 3, &o.mean, &o.spread, o.unit));

@@ -348,12 +348,16 @@ TEST_F(ApplicabilityDriveTest, LiveValuesOnTheSerialLink) {
 }
 
 // Over a pseudo-terminal, as a drive on a serial port is reached.
-class ApplicabilityPtyTest : public PtyDriveTest {};
+class ApplicabilityPtyTest : public PtyDriveTest {
+ protected:
+  void SetUp() override {
+    sim::DriveConfig config;
+    config.logic = 4;
+    StartDrive(5, config, 115200);
+  }
+};
 
 TEST_F(ApplicabilityPtyTest, DriveAnswersOverASerialPort) {
-  sim::DriveConfig config;
-  config.logic = 4;
-  StartDrive(5, config, 115200);
   struct Case {
     const char* name;
     uint8_t reg1, switches, reg59, reg109;
