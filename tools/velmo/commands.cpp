@@ -10,6 +10,7 @@
 
 #include "tools/velmo/cmd_catalogue.h"
 #include "tools/velmo/cmd_diagnostics.h"
+#include "tools/velmo/cmd_flash.h"
 #include "tools/velmo/cmd_link.h"
 #include "tools/velmo/cmd_offline.h"
 #include "tools/velmo/cmd_online.h"
@@ -28,6 +29,7 @@ void RegisterAllCommands(CLI::App& app, const Options& options) {
   RegisterOfflineCommands(app, options);      // prop, enum
   RegisterDiagnosticsCommands(app, options);  // enabled, faults, sample, watch, unit
   RegisterSetCommands(app, options);          // save, load, defaults
+  RegisterFlashCommands(app, options);        // flash make, program, verify, erase, config
 }
 
 int Fail(const std::string& message) {
