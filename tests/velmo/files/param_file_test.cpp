@@ -196,6 +196,14 @@ TEST_F(ParamFileTest, WriterFailuresLeaveTheOldFileAsItWas) {
     ++files;
   }
   EXPECT_EQ(files, 1u);
+  // Node 0 without a drive: its file version (the drive's LogicVer) cannot be
+  // read, and nothing is written.
+  ASSERT_EQ(SetNode_Velmo(0), 1);
+  const int32_t c = WRToFileUser_Velmo(target.c_str());
+  EXPECT_GT(c, 60000);
+  EXPECT_LT(c, 60100);
+  EXPECT_EQ(ReadBytes(target), "the old set\n");
+  ASSERT_EQ(SetNode_Velmo(1), 1);
   // A folder that does not exist cannot take a file.
   EXPECT_EQ(WRToFileUser_Velmo(Path("no/such/folder.txt").c_str()), 60031);
   // The success result counts every listed variable, those left out too.
@@ -272,6 +280,15 @@ TEST_F(ParamFileTest, ValuesBeforeAFailingLineAndTheHeaderStayApplied) {
   EXPECT_EQ(r.switchS21, 0);
   EXPECT_NEAR(Value("KVP"), 0.0636, 0.002);
   EXPECT_EQ(Slot("OpMode", 2), 1);
+}
+
+TEST_F(ParamFileTest, AnUnsupportedVersionIsReportedAfterItsValuesAreApplied) {
+  ASSERT_EQ(SetNode_Velmo(2), 1);
+  EXPECT_EQ(ReadUserText("Drive--Orvex_Base_Unit \nFileVersion 5 \nDriveModel RM-60_240Vac_6/18Arms (-ANL)\n"
+                         "ActiveCMDUnits Torque/Current\nKVP = 0.0318\n"),
+            33);
+  EXPECT_EQ(Lib().nodes.nodes[2].logicVersion, 5);
+  EXPECT_NEAR(Value("KVP"), 0.0318, 0.001);
 }
 
 TEST_F(ParamFileTest, HeaderLinesSetTheNodeState) {
