@@ -53,12 +53,16 @@ int32_t SampleVariable(std::string_view name, int32_t count, int32_t digits, Sam
     double x = 0;
     const int32_t c = online::ReadVariableOnline(name, &x);
     if (c != st::kSuccess) return c;
+    // Never average what is not a number (a conversion at a pole).
+    if (!std::isfinite(x)) return st::kOutOfRange;
     sum += x;
     sumOfSquares += x * x;
     // Keeps the caller's windows responding during a long sampling.
     platform::PumpOneMessage();
   }
-  *out = MeanAndSpread(sum, sumOfSquares, count, digits);
+  const Sampled s = MeanAndSpread(sum, sumOfSquares, count, digits);
+  if (!std::isfinite(s.mean) || !std::isfinite(s.spread)) return st::kOutOfRange;
+  *out = s;
   return st::kSuccess;
 }
 

@@ -24,7 +24,8 @@ inline constexpr int32_t kShortDigits = 3;
 
 // Reads the variable `count` times, dispatching one pending window message of
 // the calling thread after each reading. 23 for a count below 1 (nothing is
-// read); the first failing read's status. *out is written only on 1.
+// read) and for a reading or result that is not a finite number; the first
+// failing read's status. *out is written only on 1.
 int32_t SampleVariable(std::string_view name, int32_t count, int32_t digits, Sampled* out);
 
 // The mean and spread of the readings as sampling reports them (the variance
