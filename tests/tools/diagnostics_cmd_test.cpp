@@ -19,6 +19,7 @@
 #include "sim/drive.h"
 #include "tests/support/temp_folder.h"
 #include "tools/tool_runner.h"
+#include "tools/velmo/cmd_diagnostics.h"
 
 namespace velmo::testing {
 namespace {
@@ -174,6 +175,28 @@ TEST(DiagnosticsCommandTest, OfflineNodeAndRefusals) {
     EXPECT_EQ(1, run.status);
     EXPECT_EQ(c.err, run.err);
     EXPECT_EQ("", run.out);
+  }
+}
+
+// The trend column of the live view: eight levels from the lowest to the
+// highest value shown, the latest last.
+TEST(DiagnosticsCommandTest, SparklineSpansTheValuesShown) {
+  struct Case {
+    std::vector<double> values;
+    std::size_t width;
+    const char* line;
+  } cases[] = {
+      {{}, 24, ""},
+      {{5, 5, 5}, 24, "\u2584\u2584\u2584"},  // flat: the middle
+      {{0, 1, 2, 3, 4, 5, 6, 7}, 24,
+       "\u2581\u2582\u2583\u2584\u2585\u2586\u2587\u2588"},
+      {{-1, 1, -1}, 24, "\u2581\u2588\u2581"},
+      // Only the latest `width` values count, for the levels too.
+      {{1000, 0, 1, 0, 1}, 4, "\u2581\u2588\u2581\u2588"},
+      {{1, 2}, 0, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.line, velmo::tool::Sparkline(c.values, c.width)) << c.values.size() << " values";
   }
 }
 
