@@ -14,4 +14,10 @@ bool IsTerminal(StdStream stream);
 // The width of the terminal behind the stream in columns, or 0 when unknown.
 int TerminalColumns(StdStream stream);
 
+// Makes the terminal behind the stream take cursor control sequences (ESC [)
+// and UTF-8 text, for views redrawn in place. False when it is no terminal or
+// cannot take them (then print plain lines). POSIX terminals take them as
+// they are; a Windows console is switched to virtual terminal processing.
+bool EnableScreenControl(StdStream stream);
+
 }  // namespace velmo::platform

@@ -16,6 +16,8 @@ int Descriptor(StdStream stream) {
 
 bool IsTerminal(StdStream stream) { return isatty(Descriptor(stream)) == 1; }
 
+bool EnableScreenControl(StdStream stream) { return IsTerminal(stream); }
+
 int TerminalColumns(StdStream stream) {
   winsize size{};
   if (ioctl(Descriptor(stream), TIOCGWINSZ, &size) != 0) return 0;

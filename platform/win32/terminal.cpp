@@ -22,6 +22,16 @@ bool IsTerminal(StdStream stream) {
   return GetConsoleMode(handle, &mode) != 0;
 }
 
+bool EnableScreenControl(StdStream stream) {
+  if (!IsTerminal(stream)) return false;
+  const HANDLE handle = Handle(stream);
+  DWORD mode = 0;
+  if (GetConsoleMode(handle, &mode) == 0) return false;
+  if (SetConsoleMode(handle, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) == 0) return false;
+  SetConsoleOutputCP(CP_UTF8);
+  return true;
+}
+
 int TerminalColumns(StdStream stream) {
   CONSOLE_SCREEN_BUFFER_INFO info{};
   if (!IsTerminal(stream) || GetConsoleScreenBufferInfo(Handle(stream), &info) == 0) return 0;

@@ -267,6 +267,8 @@ int RunWatch(const Options& options, const Args& args, int64_t everyMs, int64_t 
   for (Watched& w : watched) w.unit = DriveUnit(w.name);
 
   const bool screen = platform::IsTerminal(platform::StdStream::output);
+  // A terminal without cursor control gets a new table per sample.
+  const bool redraw = screen && platform::EnableScreenControl(platform::StdStream::output);
   if (!screen) {
     std::string header = "time_s";
     for (const Watched& w : watched) header += "," + CsvField(w.name);
@@ -300,17 +302,21 @@ int RunWatch(const Options& options, const Args& args, int64_t everyMs, int64_t 
       for (const Watched& w : watched) line += "," + Number(w.value);
       std::printf("%s\n", line.c_str());
     } else {
-      // Back to the top of the table drawn last, then over it line by line.
-      if (drawnLines > 0) std::printf("\x1b[%zuA", drawnLines);
       const std::string view = RenderView(watched);
-      drawnLines = 0;
-      std::size_t from = 0;
-      while (from < view.size()) {
-        std::size_t end = view.find('\n', from);
-        if (end == std::string::npos) end = view.size();
-        std::printf("\r\x1b[2K%s\n", view.substr(from, end - from).c_str());
-        ++drawnLines;
-        from = end + 1;
+      if (!redraw) {
+        std::printf("%s\n", view.c_str());
+      } else {
+        // Back to the top of the table drawn last, then over it line by line.
+        if (drawnLines > 0) std::printf("\x1b[%zuA", drawnLines);
+        drawnLines = 0;
+        std::size_t from = 0;
+        while (from < view.size()) {
+          std::size_t end = view.find('\n', from);
+          if (end == std::string::npos) end = view.size();
+          std::printf("\r\x1b[2K%s\n", view.substr(from, end - from).c_str());
+          ++drawnLines;
+          from = end + 1;
+        }
       }
     }
     std::fflush(stdout);
