@@ -151,6 +151,20 @@ TEST(DiagnosticsCommandTest, OfflineNodeAndRefusals) {
             "FaultHistory  disabled        static\n"
             "VBus          enabled         dynamic\n",
             offline.out);
+  // Without a drive the firmware version is unknown: the TQK selection of an
+  // older logic version cannot be answered, the others can.
+  const ToolRun unknown = RunTool("--node 1 enabled SelTQKParam KVP");
+  EXPECT_EQ(0, unknown.status) << unknown.err;
+  EXPECT_EQ("Name         Node 1    Kind\n"
+            "SelTQKParam  status 5  static\n"
+            "KVP          disabled  static\n",
+            unknown.out);
+  // On the drive the firmware version is read first.
+  const ToolRun drive = RunTool("--sim enabled SelTQKParam");
+  EXPECT_EQ(0, drive.status) << drive.err;
+  EXPECT_EQ("Name         Node 0    Kind\n"
+            "SelTQKParam  disabled  static\n",
+            drive.out);
   struct Case {
     const char* args;
     const char* err;
@@ -168,6 +182,7 @@ TEST(DiagnosticsCommandTest, OfflineNodeAndRefusals) {
       {"sample VBus 3", "velmo: sample reads the drive; give --port, --sim or --fieldbus\n"},
       {"enabled KVP",
        "velmo: node 0 is the drive on the link: give --port, --sim or --fieldbus, or --node 1 to 6\n"},
+      {"--node 1 enabled SelTQKParam", "velmo: enabled failed: status 5: Sending wrong data to FPGA\n"},
   };
   for (const Case& c : refused) {
     SCOPED_TRACE(c.args);

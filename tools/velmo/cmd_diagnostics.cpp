@@ -119,6 +119,10 @@ int RunEnabled(const Options& options, const Args& args) {
       return Fail("node 0 is the drive on the link: give --port, --sim or --fieldbus, or --node 1 to 6");
     }
     if (!link.Open(options)) return 1;
+    // The TQK selection of older logic asks the firmware version, which the
+    // library knows once it has read it.
+    char version[25] = {};
+    GetStringOnline_Velmo("VerLW", "", version);
   } else {
     if (!options.logic.empty() || !options.model.empty()) {
       return Fail("enabled takes --node and --drive-type; the offline image holds its initial values");
@@ -145,16 +149,24 @@ int RunEnabled(const Options& options, const Args& args) {
       if (GetVarName_Velmo(n, name)) names.push_back(name);
     }
   }
+  // A variable the library cannot answer for shows its status; when it can
+  // answer for none (the drive does not respond), the command fails.
   Table table({{"Name"}, {"Node " + std::to_string(options.node)}, {"Kind"}});
+  int32_t lastFailure = 1;
+  std::size_t failures = 0;
   for (const std::string& name : names) {
     int32_t flag = 0;
-    int32_t status = GetParamEnabled_Velmo(name.c_str(), options.node, &flag);
-    if (status != 1) return FailStatus("enabled " + name, status);
     int32_t type = 0;
-    status = GetParamStaticOrDynamic_Velmo(name.c_str(), &type);
-    if (status != 1) return FailStatus("static or dynamic " + name, status);
-    table.AddRow({name, EnabledText(flag), type == 1 ? "dynamic" : "static"});
+    const int32_t enabled = GetParamEnabled_Velmo(name.c_str(), options.node, &flag);
+    const int32_t kind = GetParamStaticOrDynamic_Velmo(name.c_str(), &type);
+    if (enabled != 1 || kind != 1) {
+      ++failures;
+      lastFailure = enabled != 1 ? enabled : kind;
+    }
+    table.AddRow({name, enabled == 1 ? EnabledText(flag) : "status " + std::to_string(enabled),
+                  kind == 1 ? (type == 1 ? "dynamic" : "static") : "status " + std::to_string(kind)});
   }
+  if (failures == names.size()) return FailStatus("enabled", lastFailure);
   table.Print();
   return 0;
 }
