@@ -64,6 +64,7 @@ TOOL_ALLOWED = {
     "velmo/image/enum_rules.h",
     "velmo/image/link_queries.h",
     "velmo/files/param_line.h",
+    "velmo/motordata/progress.h",
     "velmo/online/raw_access.h",
     "velmo/online/register_map.h",
     "velmo/state/offline_node.h",

@@ -12,6 +12,7 @@
 #include "tools/velmo/cmd_diagnostics.h"
 #include "tools/velmo/cmd_flash.h"
 #include "tools/velmo/cmd_link.h"
+#include "tools/velmo/cmd_motor.h"
 #include "tools/velmo/cmd_offline.h"
 #include "tools/velmo/cmd_online.h"
 #include "tools/velmo/cmd_online_model.h"
@@ -29,6 +30,7 @@ void RegisterAllCommands(CLI::App& app, const Options& options) {
   RegisterOfflineCommands(app, options);      // prop, enum
   RegisterDiagnosticsCommands(app, options);  // enabled, faults, sample, watch, unit
   RegisterSetCommands(app, options);          // save, load, defaults
+  RegisterMotorCommands(app, options);        // motor, tqk
   RegisterFlashCommands(app, options);        // flash make, program, verify, erase, config
 }
 

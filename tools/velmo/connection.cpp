@@ -39,7 +39,7 @@ std::string PortHint(int32_t port) {
 }
 
 // --sim-arg values: --model=N --logic=N --firmware=TEXT --edition=analog|fieldbus
-// --serial=TEXT configure the drive; --wire-timing and --trace the line.
+// --serial=TEXT --feedback=none|gen1|gen2 configure the drive; --wire-timing and --trace the line.
 bool ParseInt(const std::string& text, int* value) {
   int64_t number = 0;
   if (!ParseWholeNumber(text, -100000, 100000, false, &number)) return false;
@@ -71,9 +71,14 @@ bool ParseSimArgs(const std::vector<std::string>& args, sim::DriveConfig* config
       config->serial = value;
     } else if (key == "--edition" && (value == "analog" || value == "fieldbus")) {
       config->edition = value == "analog" ? sim::Edition::Analog : sim::Edition::Fieldbus;
+    } else if (key == "--feedback" && (value == "none" || value == "gen1" || value == "gen2")) {
+      config->feedback = value == "none"   ? sim::FeedbackKind::None
+                         : value == "gen1" ? sim::FeedbackKind::Gen1
+                                           : sim::FeedbackKind::Gen2;
     } else {
       *why = "unknown virtual drive option '" + arg +
              "' (--model=N, --logic=N, --firmware=T, --edition=analog|fieldbus, --serial=T, "
+             "--feedback=none|gen1|gen2, "
              "--wire-timing, --trace)";
       return false;
     }

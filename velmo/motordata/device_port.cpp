@@ -2,6 +2,7 @@
 
 #include "commvelmo.h"
 #include "platform/clock.h"
+#include "velmo/motordata/progress.h"
 #include "velmo/status/status_codes.h"
 
 namespace velmo::motordata::device {
@@ -211,9 +212,10 @@ int32_t EepromReadWord(int32_t address, int32_t* word) {
 }
 
 int32_t PortClose() {
-  // Chip select low first: a command cut short is abandoned, so the device
-  // takes the disable as a command and not as data bits of a pending write.
-  ChipSelect(false);
+  // Chip select low first when a failure left it high: a command cut short is
+  // abandoned, so the device takes the disable as a command and not as data
+  // bits of a pending write.
+  if (S().portBits & kChipSelect) ChipSelect(false);
   const int32_t disable = EepromCommand(kEepromWriteDisable);
   const int32_t end = PortEnd();
   return disable != kSuccess ? disable : end;
@@ -266,17 +268,17 @@ int32_t FlashReadImage(Image* image) {
   if (status == kSuccess) status = BridgeRead(kBridgeStreamFirst, &byte);
   if (status != kSuccess) return status;
   (*image)[0] = static_cast<uint8_t>(byte);
-  const ProgressObserver& progress = S().progress;
   for (int i = 1; i < kImageBytes; ++i) {
     status = BridgeResult(&byte);
     if (status != kSuccess) return status;
     (*image)[static_cast<std::size_t>(i)] = static_cast<uint8_t>(byte);
-    if (progress && (i % 256 == 255 || i == kImageBytes - 1)) progress(i + 1, kImageBytes);
+    if (i % kFlashPage == kFlashPage - 1) ReportProgress("flash read", (i + 1) / kFlashPage, kImageBytes / kFlashPage);
   }
   return kSuccess;
 }
 
 int32_t FlashEraseDataSector() {
+  ReportProgress("erasing", 0, 1);
   int32_t status = FlashCommand(kFlashWriteEnable);
   if (status == kSuccess) status = FlashSetAddress(kFlashEraseAddress);
   if (status == kSuccess) status = FlashCommand(kFlashWriteEnable);
@@ -292,11 +294,11 @@ int32_t FlashEraseDataSector() {
   int32_t byte = 0;
   if (status == kSuccess) status = BridgeRead(kBridgeStreamFirst, &byte);
   platform::PauseMs(1000);
+  if (status == kSuccess) ReportProgress("erasing", 1, 1);
   return status;
 }
 
 int32_t FlashProgramImage(const Image& image) {
-  const ProgressObserver& progress = S().progress;
   constexpr int kPages = kImageBytes / kFlashPage;
   for (int page = 0; page < kPages; ++page) {
     const std::size_t offset = static_cast<std::size_t>(page) * kFlashPage;
@@ -318,8 +320,10 @@ int32_t FlashProgramImage(const Image& image) {
       }
       int32_t byte = 0;
       if (status == kSuccess) status = BridgeRead(kBridgeStreamFirst, &byte);
+      // One read-status command, then the status polled until the cycle ends.
+      if (status == kSuccess) status = FlashCommand(kFlashReadStatus);
       if (status == kSuccess) {
-        status = AwaitStatus(kProgramLimitMs, true, [](int32_t s) {
+        status = AwaitStatus(kProgramLimitMs, false, [](int32_t s) {
           return (s & (kStatusBusy | kStatusWriteEnabled)) != (kStatusBusy | kStatusWriteEnabled);
         });
       }
@@ -327,7 +331,7 @@ int32_t FlashProgramImage(const Image& image) {
       if (status != kSuccess) return status;
       if (disable != kSuccess) return disable;
     }
-    if (progress) progress(page + 1, kPages);
+    ReportProgress("programming", page + 1, kPages);
   }
   return kSuccess;
 }

@@ -5,11 +5,11 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 
 #include "velmo/motordata/motor_data_types.h"
+#include "velmo/motordata/progress.h"
 
 namespace velmo::motordata {
 
@@ -25,8 +25,6 @@ inline constexpr std::size_t kFieldTextMax = 46;
 
 using Block = std::array<int32_t, kBlockBytes>;
 using Image = std::array<uint8_t, kImageBytes>;
-// Step counts of a long sequence as it runs: done of total.
-using ProgressObserver = std::function<void(int done, int total)>;
 
 // The library-wide motor data state.
 struct MotorDataState {
@@ -34,7 +32,7 @@ struct MotorDataState {
   Image image{};      // the flash data area as last read
   uint8_t portBits = 0;   // shadow of the EEPROM port bits in register 22
   uint8_t portRead = 0;   // last byte the EEPROM port read from register 24
-  ProgressObserver progress;
+  ProgressFn progress;   // velmo/motordata/progress.h
 };
 
 // The one instance (in the library's process-wide state).

@@ -6,6 +6,7 @@
 #include "commvelmo.h"
 #include "platform/clock.h"
 #include "velmo/motordata/device_port.h"
+#include "velmo/motordata/progress.h"
 #include "velmo/online/online_access.h"
 #include "velmo/online/register_map.h"
 #include "velmo/status/status_codes.h"
@@ -22,10 +23,6 @@ constexpr int32_t kWords = kBlockBytes / 2;
 constexpr int32_t kFastBaud = 115200;
 constexpr int32_t kSlowBaud = 19200;
 
-void Progress(int done, int total) {
-  if (Store().progress) Store().progress(done, total);
-}
-
 void ResetOutputs(const VerifyOutputs& out) {
   *out.retries = 0;
   *out.index = kUnset;
@@ -35,14 +32,14 @@ void ResetOutputs(const VerifyOutputs& out) {
 
 // The drive's copy of the block, one motor memory byte at a time, with the
 // given pause before each byte.
-int32_t ReadDriveBlock(Block* block, uint32_t pauseMs, int progressBase, int progressTotal) {
+int32_t ReadDriveBlock(Block* block, uint32_t pauseMs, std::string_view phase) {
   for (int32_t a = 0; a < kBlockBytes; ++a) {
     if (pauseMs > 0) platform::PauseMs(pauseMs);
     int32_t byte = 0;
     const int32_t status = online::ReadMotorByte(a, &byte);
     if (status != kSuccess) return status;
     (*block)[static_cast<std::size_t>(a)] = byte;
-    Progress(progressBase + a + 1, progressTotal);
+    ReportProgress(phase, a + 1, kBlockBytes);
   }
   return kSuccess;
 }
@@ -132,14 +129,14 @@ int32_t ReadBlock(Block* out) {
   FlushPort();
   platform::PauseMs(10);
   Block block{};
-  int32_t status = ReadDriveBlock(&block, 10, 0, kBlockBytes);
+  int32_t status = ReadDriveBlock(&block, 10, "reading");
   if (status != kSuccess) return status;
   status = ValidateBlock(block);
   if (status == status::kWrongTqkData) return status;
   if (status != kSuccess) {
     // The drive may have caught the device mid-update: once more after a pause.
     dev::LongSettle();
-    status = ReadDriveBlock(&block, 10, kBlockBytes, 2 * kBlockBytes);
+    status = ReadDriveBlock(&block, 10, "reading again");
     if (status != kSuccess) return status;
     status = ValidateBlock(block);
     if (status != kSuccess) return status;
@@ -172,7 +169,7 @@ int32_t CheckBlock(const int32_t* block, const VerifyOutputs& out) {
         return status::kTqkReadBackMismatch;
       }
     }
-    Progress(a + 1, kBlockBytes);
+    ReportProgress("comparing", a + 1, kBlockBytes);
   }
   return kSuccess;
 }
@@ -192,7 +189,7 @@ int32_t WriteBlock(const int32_t* block) {
       dev::PortClose();
       return status;
     }
-    Progress(k + 1, kWords);
+    ReportProgress("writing", k + 1, kWords);
   }
   status = dev::PortClose();
   if (status != kSuccess) return status;
@@ -205,6 +202,7 @@ int32_t WriteBlock(const int32_t* block) {
     status = online::ReadMotorByte(a, &byte);
     if (status != kSuccess) return status;
     if (byte != block[a]) return status::kTqkReadBackMismatch;
+    ReportProgress("verifying", a + 1, kBlockBytes);
   }
   return kSuccess;
 }
@@ -220,7 +218,7 @@ int32_t WriteVerifyBlock(const int32_t* block, const VerifyOutputs& out) {
   dev::Settle();
 
   Block current{};
-  status = ReadDriveBlock(&current, 0, 0, kBlockBytes);
+  status = ReadDriveBlock(&current, 0, "reading");
   if (status != kSuccess) return status;
 
   status = OpenEepromPort();
@@ -235,7 +233,7 @@ int32_t WriteVerifyBlock(const int32_t* block, const VerifyOutputs& out) {
     return code;
   };
   for (int32_t k = 0; k < kWords; ++k) {
-    Progress(k + 1, kWords);
+    ReportProgress("writing", k + 1, kWords);
     if (block[2 * k] == current[static_cast<std::size_t>(2 * k)] &&
         block[2 * k + 1] == current[static_cast<std::size_t>(2 * k + 1)]) {
       continue;

@@ -1,0 +1,290 @@
+// The motor data commands (motor show|read|write|check, tqk get|set) run as a
+// user would: against a virtual drive with a feedback device served on a
+// pseudo-terminal by this test, so that the test can look into the device
+// after the tool has gone, and against the tool's own --sim drive.
+// The drive is served on a pseudo-terminal: POSIX only.
+#if !defined(_WIN32)
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/pty.h"
+#include "sim/drive.h"
+#include "sim/feedback_device.h"
+#include "sim/pty_server.h"
+#include "tests/support/temp_folder.h"
+#include "tools/tool_runner.h"
+#include "tools/velmo/cmd_motor.h"
+
+namespace velmo::testing {
+namespace {
+
+using sim::FeedbackKind;
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void Spit(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::trunc);
+  out << text;
+}
+
+// A drive with a feedback device on a pseudo-terminal of this process, which
+// the tool reaches as port 5.
+class ServedDrive {
+ public:
+  ServedDrive(FeedbackKind kind, const std::string& firmware) {
+    sim::DriveConfig config;
+    config.feedback = kind;
+    config.firmware = firmware;
+    drive_ = std::make_unique<sim::Drive>(config);
+    drive_->SetEepromDelayMs(0);
+    server_ = std::make_unique<sim::PtyServer>(*drive_);
+    ok_ = server_->Start();
+  }
+  ~ServedDrive() { server_->Stop(); }
+  bool Ok() const { return ok_; }
+  sim::Drive& Drive() { return *drive_; }
+  std::string Env() const { return "env VELMO_COM5='" + server_->DevicePath() + "'"; }
+  ToolRun Run(const std::string& args) { return RunTool("--port 5 " + args, Env()); }
+
+  uint16_t Word(int address) {
+    uint16_t w = 0;
+    drive_->WithFeedbackPort([&](sim::FeedbackPort* p) { w = static_cast<sim::FeedbackDevice*>(p)->Word(address); });
+    return w;
+  }
+  uint8_t FlashByte(uint32_t address) {
+    uint8_t b = 0;
+    drive_->WithFeedbackPort(
+        [&](sim::FeedbackPort* p) { b = static_cast<sim::FeedbackDevice*>(p)->FlashByte(address); });
+    return b;
+  }
+  bool InDiagnostics() { return (drive_->Reg(58) & 0x40) != 0; }
+
+ private:
+  std::unique_ptr<sim::Drive> drive_;
+  std::unique_ptr<sim::PtyServer> server_;
+  bool ok_ = false;
+};
+
+bool HavePty() { return platform::OpenPseudoTerminal() != nullptr; }
+
+std::vector<int32_t> BlockOf(sim::Drive& drive) {
+  const std::array<uint8_t, 384> bytes = drive.MotorBlock();
+  return std::vector<int32_t>(bytes.begin(), bytes.end());
+}
+
+// The block with bytes at and at + 1 changed, their sum (and so the block's) kept.
+std::vector<int32_t> Changed(std::vector<int32_t> block, int at, int lowValue) {
+  const int pairSum = block[static_cast<std::size_t>(at)] + block[static_cast<std::size_t>(at + 1)];
+  block[static_cast<std::size_t>(at)] = lowValue;
+  block[static_cast<std::size_t>(at + 1)] = ((pairSum - lowValue) % 256 + 256) % 256;
+  return block;
+}
+
+// The two file forms, written here independently of the tool.
+std::string AsNumbers(const std::vector<int32_t>& block) {
+  std::string text;
+  for (std::size_t i = 0; i < block.size(); ++i) {
+    text += (i % 16 == 0 ? "" : " ") + std::to_string(block[i]);
+    if (i % 16 == 15) text += "\n";
+  }
+  return text;
+}
+
+std::string AsHex(const std::vector<int32_t>& block) {
+  std::string text;
+  char item[8];
+  for (std::size_t i = 0; i < block.size(); ++i) {
+    if (i % 16 == 0) {
+      std::snprintf(item, sizeof item, "%04X:", static_cast<unsigned>(i));
+      text += item;
+    }
+    std::snprintf(item, sizeof item, " %02X", static_cast<unsigned>(block[i]));
+    text += item;
+    if (i % 16 == 15) text += "\n";
+  }
+  return text;
+}
+
+TEST(MotorCommandTest, ShowListsTheFieldsWithValuesAndUnits) {
+  if (!HavePty()) GTEST_SKIP() << "no pseudo-terminals here";
+  const ToolRun run = RunTool("--sim --sim-arg --feedback=gen1 motor show");
+  ASSERT_EQ(run.status, 0) << run.err;
+  // The virtual motor's own data: 8 poles (4 pairs), its name, a compact float.
+  EXPECT_NE(run.out.find("\nMPoles               8  Poles\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\nMNum     VM60-4000-TQK  ...\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\nMICont         6.00000  Arms\n"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.rfind("Name ", 0), 0u) << run.out;
+}
+
+TEST(MotorCommandTest, BlockReadIntoEitherFileFormWrittenBackAndChecked) {
+  if (!HavePty()) GTEST_SKIP() << "no pseudo-terminals here";
+  TempFolder folder("velmo-motor");
+  ASSERT_TRUE(folder.Ready());
+  ServedDrive served(FeedbackKind::Gen1, "3.2B");
+  ASSERT_TRUE(served.Ok());
+  const std::vector<int32_t> original = BlockOf(served.Drive());
+
+  const struct {
+    const char* file;
+    std::string (*form)(const std::vector<int32_t>&);
+  } forms[] = {{"block.hex", AsHex}, {"block.txt", AsNumbers}};
+  for (const auto& f : forms) {
+    SCOPED_TRACE(f.file);
+    const ToolRun run = served.Run(std::string("motor read '") + folder.File(f.file) + "'");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Slurp(folder.File(f.file)), f.form(original));
+  }
+
+  // A changed word goes into the device's EEPROM; the drive takes it when the
+  // device leaves diagnostics mode, and the check against the file agrees.
+  const std::vector<int32_t> changed = Changed(original, 20, 0x5A);
+  Spit(folder.File("changed.txt"), AsNumbers(changed));
+  const ToolRun write = served.Run("motor write '" + folder.File("changed.txt") + "'");
+  ASSERT_EQ(write.status, 0) << write.err;
+  EXPECT_NE(write.out.find("(0 retries)"), std::string::npos) << write.out;
+  EXPECT_EQ(served.Word(64 + 10), 256 * changed[21] + changed[20]);
+  EXPECT_EQ(BlockOf(served.Drive()), changed);
+  EXPECT_FALSE(served.InDiagnostics());
+
+  const ToolRun same = served.Run("motor check '" + folder.File("changed.txt") + "'");
+  EXPECT_EQ(same.status, 0) << same.err;
+  // The block read first differs now at byte 20: named with both values.
+  const ToolRun differs = served.Run("motor check '" + folder.File("block.hex") + "'");
+  EXPECT_EQ(differs.status, 1);
+  EXPECT_NE(differs.err.find("byte 20 of the drive's block is 90, "), std::string::npos) << differs.err;
+  EXPECT_NE(differs.err.find("status 42: Wrong when reading back checking TQK data"), std::string::npos)
+      << differs.err;
+}
+
+TEST(MotorCommandTest, SecondGenerationWriteKeepsTheDevicesCalibrationBytes) {
+  if (!HavePty()) GTEST_SKIP() << "no pseudo-terminals here";
+  TempFolder folder("velmo-motor");
+  ASSERT_TRUE(folder.Ready());
+  ServedDrive served(FeedbackKind::Gen2, "3.2N");
+  ASSERT_TRUE(served.Ok());
+  const uint8_t sineOffset = served.FlashByte(0x3FE02);
+  const uint8_t calibByte = served.FlashByte(0x3FE34);
+  const std::vector<int32_t> changed = Changed(BlockOf(served.Drive()), 100, 0x33);
+  Spit(folder.File("changed.hex"), AsHex(changed));
+
+  const ToolRun run = served.Run("motor write '" + folder.File("changed.hex") + "'");
+  ASSERT_EQ(run.status, 0) << run.err;
+  for (int i = 0; i < 383; ++i) {
+    ASSERT_EQ(served.FlashByte(0x3FE80 + static_cast<uint32_t>(i)), changed[static_cast<std::size_t>(i)]) << i;
+  }
+  EXPECT_EQ(served.FlashByte(0x3FE02), sineOffset);
+  EXPECT_EQ(served.FlashByte(0x3FE34), calibByte);
+  EXPECT_EQ(BlockOf(served.Drive()), changed);  // the drive reads the flash's copy
+  EXPECT_FALSE(served.InDiagnostics());
+}
+
+TEST(MotorCommandTest, CalibrationParametersSetAndRead) {
+  if (!HavePty()) GTEST_SKIP() << "no pseudo-terminals here";
+  ServedDrive served(FeedbackKind::Gen1, "3.2N");
+  ASSERT_TRUE(served.Ok());
+  const ToolRun set = served.Run("tqk set singain 1023");
+  ASSERT_EQ(set.status, 0) << set.err;
+  EXPECT_EQ(set.out, "SINGain set to 1023\n");
+  EXPECT_EQ(served.Word(2), 0x9FF);
+  EXPECT_EQ(served.Word(1), 0x7C0);
+  const ToolRun get = served.Run("tqk get SINGain");
+  ASSERT_EQ(get.status, 0) << get.err;
+  EXPECT_EQ(get.out, "SINGain 1023\n");
+
+  const ToolRun range = served.Run("tqk set RDSINOffset 300");
+  EXPECT_EQ(range.status, 1);
+  EXPECT_EQ(range.err, "velmo: tqk set RDSINOffset failed: status 23: Data is out of range\n");
+  EXPECT_EQ(served.Word(0), 0x500 + 128);  // as the device came
+}
+
+TEST(MotorCommandTest, DeviceIdentifiedOrItsAbsenceReported) {
+  if (!HavePty()) GTEST_SKIP() << "no pseudo-terminals here";
+  const ToolRun gen2 = RunTool("--sim --sim-arg --feedback=gen2 --sim-arg --firmware=3.2N motor check");
+  ASSERT_EQ(gen2.status, 0) << gen2.err;
+  EXPECT_EQ(gen2.out,
+            "feedback device: generation 2 (EEPROM and serial flash)\n"
+            "link during transfers: 115200 baud\n"
+            "writable by this drive: yes\n"
+            "motor data block: valid\n");
+  // Without a device the drive never reports diagnostics mode.
+  const ToolRun none = RunTool("--sim tqk get RDSINOffset");
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.err,
+            "velmo: tqk get RDSINOffset failed: status 50: Error when enable TQK diagnostics mode\n");
+}
+
+TEST(MotorCommandTest, RefusedBeforeTheDriveIsReached) {
+  TempFolder folder("velmo-motor");
+  ASSERT_TRUE(folder.Ready());
+  std::vector<int32_t> block(384, 0);
+  block[0] = 255;
+  Spit(folder.File("short.txt"), "1 2 3\n");
+  Spit(folder.File("word.txt"), AsNumbers(block) + "x\n");
+  Spit(folder.File("gap.hex"), "0000: 00 01\n0020: 02\n");
+  Spit(folder.File("bad.hex"), "0000: 0G\n");
+  // No link named: a refusal must come before the tool tries to open one.
+  const struct {
+    std::string args;
+    std::string err;
+  } cases[] = {
+      {"motor write", "velmo: usage: velmo motor write FILE [--offset N] [--calib N]\n"},
+      {"motor write '" + folder.File("none.txt") + "'",
+       "velmo: motor write: " + folder.File("none.txt") + ": cannot open the file\n"},
+      {"motor write '" + folder.File("short.txt") + "'",
+       "velmo: motor write: " + folder.File("short.txt") + ": holds 3 numbers, a block has 384\n"},
+      {"motor check '" + folder.File("word.txt") + "'",
+       "velmo: motor check: " + folder.File("word.txt") + ": number 385: 'x' is not a decimal number\n"},
+      {"motor write '" + folder.File("gap.hex") + "'",
+       "velmo: motor write: " + folder.File("gap.hex") + ": line 2: offset 0020 does not follow on (expected 0002)\n"},
+      {"motor write '" + folder.File("bad.hex") + "'",
+       "velmo: motor write: " + folder.File("bad.hex") + ": line 1: '0G' is not a hex byte\n"},
+      {"tqk get Gain", "velmo: unknown calibration parameter 'Gain' (RDSINOffset or SINGain)\n"},
+      {"tqk set SINGain much", "velmo: VALUE must be a number, not 'much'\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    const ToolRun run = RunTool(c.args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.out, "");
+  }
+}
+
+TEST(MotorCommandTest, BlockFilesReadBackWhatWasWritten) {
+  TempFolder folder("velmo-motor");
+  ASSERT_TRUE(folder.Ready());
+  std::vector<int32_t> block(384);
+  for (int i = 0; i < 384; ++i) block[static_cast<std::size_t>(i)] = (i * 37) % 256;
+  for (const char* name : {"b.hex", "b.HEX", "b.txt"}) {
+    SCOPED_TRACE(name);
+    std::string why;
+    ASSERT_TRUE(tool::WriteBlockFile(folder.File(name), block, &why)) << why;
+    std::vector<int32_t> back;
+    ASSERT_TRUE(tool::ReadBlockFile(folder.File(name), &back, &why)) << why;
+    EXPECT_EQ(back, block);
+  }
+  // Numbers outside a byte are the library's to refuse (40), so they are read as given.
+  Spit(folder.File("wide.txt"), "300 " + AsNumbers(std::vector<int32_t>(383, 0)));
+  std::vector<int32_t> wide;
+  std::string why;
+  ASSERT_TRUE(tool::ReadBlockFile(folder.File("wide.txt"), &wide, &why)) << why;
+  EXPECT_EQ(wide[0], 300);
+}
+
+}  // namespace
+}  // namespace velmo::testing
+
+#endif
