@@ -145,11 +145,16 @@ TEST_F(ApplicabilityImageTest, RulesByEditionModeAndConfiguration) {
       2);
 }
 
+// An image slot can hold an OpMode above 3 (set straight in the slot).
 TEST_F(ApplicabilityImageTest, OpModeSlotAboveThreeFollowsTheOtherwiseColumns) {
   Run({
-          {"ARF0", 1, 3, 0, {}, 1},
-          {"GearIn", 1, 3, 0, {}, 1},
-          {"KVP", 1, 3, 0, {{"SelTQKParam", 1}}, 0},
+          {"ARF0", 1, 5, 0, {}, 0},
+          {"ARF1", 2, 4, 0, {}, 0},
+          {"GearIn", 1, 5, 0, {}, 1},
+          {"KPP", 1, 7, 0, {}, 1},
+          {"KVP", 1, 5, 0, {{"SelTQKParam", 1}}, 1},
+          {"KVI", 1, 5, 1, {}, 1},
+          {"EncOut", 1, 5, 0, {{"PosCmdSrc", 0}}, 1},
       },
       5);
 }
