@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tools/velmo/flash_files.h"
@@ -326,6 +327,56 @@ TEST(I00Writer, SpreadsOverSegmentsAndReadsBack) {
   I00File file;
   ASSERT_EQ(ReadI00File(text, "f.i00", &file), st::kSuccess);
   EXPECT_EQ(file.image, image);
+}
+
+// Damaged files of both kinds (bytes changed, lines cut short, the text cut
+// anywhere): each is read without touching memory outside the text (the
+// sanitizer build watches), and is either taken whole or refused.
+TEST(ProgrammingFileReaders, DamagedFilesAreTakenWholeOrRefused) {
+  std::vector<uint8_t> small(flash::kI00ImageBytes, 0xFF);
+  for (std::size_t i = 0x1F0; i < 0x2300; ++i) small[i] = static_cast<uint8_t>(i);
+  const std::string i00 = flash::MakeI00File(small, 4, 16);
+  const std::string isc = flash::MakeIscFile(Pattern(flash::kIscImageBytes, 9));
+  const char replacements[] = {':', '0', 'F', 'x', ' ', '\n', '(', '\0'};
+  uint32_t x = 12345;
+  auto next = [&x](uint32_t n) {
+    x = x * 1103515245u + 12345u;
+    return (x >> 8) % n;
+  };
+  for (int round = 0; round < 300; ++round) {
+    const bool isI00 = round % 2 == 0;
+    std::string text = isI00 ? i00 : isc;
+    switch (round % 3) {
+      case 0:
+        for (int k = 0; k < 3; ++k) text[next(static_cast<uint32_t>(text.size()))] = replacements[next(8)];
+        break;
+      case 1:
+        text.resize(next(static_cast<uint32_t>(text.size())));
+        break;
+      default: {
+        const std::size_t at = next(static_cast<uint32_t>(text.size()));
+        const std::size_t end = text.find('\n', at);
+        if (end != std::string::npos) text.erase(at, end - at);
+        break;
+      }
+    }
+    // Reading from a copy of exactly the text's size.
+    const std::vector<char> exact(text.begin(), text.end());
+    const std::string_view view(exact.data(), exact.size());
+    if (isI00) {
+      I00File file;
+      const int32_t got = ReadI00File(view, "f.i00", &file);
+      EXPECT_TRUE(got == st::kSuccess || got == st::kWrongFileFormat || got == st::kProgramImageOverflow) << got;
+      EXPECT_EQ(file.image.size(), got == st::kSuccess ? kI00ImageSize : 0u);
+    } else {
+      IscFile file;
+      const int32_t got = ReadIscFile(view, &file);
+      EXPECT_TRUE(got == st::kSuccess || got == st::kWrongFileFormat || got == st::kProgramDataChecksum ||
+                  got == st::kProgramFileChecksum)
+          << got;
+      EXPECT_EQ(file.image.size(), got == st::kSuccess ? kIscImageSize : 0u);
+    }
+  }
 }
 
 }  // namespace
