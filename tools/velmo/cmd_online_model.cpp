@@ -89,7 +89,7 @@ void RegisterOnlineModelCommands(CLI::App& app, const Options& options) {
                  {"mode", "[--gui] [OPMODE]",
                   "the drive's control mode; with OPMODE, set OpMode first"},
                  [&options, gui, args] { return RunMode(options, *gui, *args); });
-  mode->add_flag("--gui", *gui, "the control mode as the screens show it (position apart)");
+  mode->add_flag("--gui", *gui, "tell position (2) from velocity (1)");
   AddFreeArgs(mode, args, "OPMODE", "an OpMode as a number or a text");
   AddArgsCommand(app, {"raw", "NAME", "a variable's raw value read from the drive's registers"},
                  options, RunRaw);
