@@ -58,6 +58,13 @@ case "$action" in
   setup)
     python=$5
     pair=$6
+    sim=${7:-}
+    com=${8:-}
+    if [ -n "$sim" ] && [ ! -x "$sim" ]; then
+      echo "no native virtual drive program $sim: build it first (cmake --build of this build makes it," \
+           "or point VELMO_NATIVE_SIM_TOOL at a native velmo-sim)" >&2
+      exit 1
+    fi
     if [ -d "$prefix" ]; then
       stop_helpers
       "$wineserver" -k 2>/dev/null || true
@@ -75,14 +82,6 @@ case "$action" in
     echo $! >"$prefix/serial-bridge.pid"
     wait_for "$prefix/dosdevices/com$b" "serial bridge"
     echo "Wine prefix ready: $prefix (COM$a <-> COM$b)"
-    sim=${7:-}
-    com=${8:-}
-    if [ -n "$sim" ] && [ ! -x "$sim" ]; then
-      echo "no native virtual drive program $sim: build it first (cmake --build of this build makes it," \
-           "or point VELMO_NATIVE_SIM_TOOL at a native velmo-sim)" >&2
-      stop_helpers
-      exit 1
-    fi
     if [ -n "$sim" ] && [ -n "$com" ]; then
       nohup "$sim" --link-file "$prefix/virtual-drive.device" >"$prefix/virtual-drive.log" 2>&1 &
       echo $! >"$prefix/virtual-drive.pid"
