@@ -60,6 +60,7 @@ TOOL_ALLOWED = {
     "platform/terminal.h",
     "sim/drive.h",
     "sim/pty_server.h",
+    "velmo/bulk/progress.h",
     "velmo/catalogue/catalogue.h",
     "velmo/image/enum_rules.h",
     "velmo/image/link_queries.h",

@@ -17,6 +17,7 @@
 #include "tools/velmo/cmd_online.h"
 #include "tools/velmo/cmd_online_model.h"
 #include "tools/velmo/cmd_sets.h"
+#include "tools/velmo/cmd_transfer.h"
 #include "tools/velmo/typed_input.h"
 #include "velmo.h"
 
@@ -30,6 +31,7 @@ void RegisterAllCommands(CLI::App& app, const Options& options) {
   RegisterOfflineCommands(app, options);      // prop, enum
   RegisterDiagnosticsCommands(app, options);  // enabled, faults, sample, watch, unit
   RegisterSetCommands(app, options);          // save, load, defaults
+  RegisterTransferCommands(app, options);     // read, write, backup, restore, diff
   RegisterMotorCommands(app, options);        // motor, tqk
   RegisterFlashCommands(app, options);        // flash make, program, verify, erase, config
 }

@@ -1,3 +1,4 @@
+// Tool seam: tools/velmo shows a transfer's progress through it.
 // Progress of a set transfer, for callers that show it (the velmo tool's
 // progress bar). The library itself shows nothing: without an observer the
 // reports cost one test each.
