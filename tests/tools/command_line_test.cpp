@@ -23,6 +23,7 @@ struct Calls {
   Args args;
   bool all = false;
   int64_t ms = -1;
+  std::string set;
 };
 
 struct Result {
@@ -67,6 +68,13 @@ Result RunLine(const std::vector<std::string>& words) {
     return 0;
   });
   AddNumber(wait, "--ms", ms, 0, 1000, false, "milliseconds");
+  auto set = std::make_shared<std::string>("user");
+  CLI::App* save = AddCommand(app, {"save", "[--set user|mfg]", "stand-in save"}, [calls, set] {
+    calls->command = "save";
+    calls->set = *set;
+    return 0;
+  });
+  AddChoice(save, "--set", set, {"user", "mfg"}, "which set");
 
   std::vector<const char*> argv = {"velmo"};
   for (const std::string& w : words) argv.push_back(w.c_str());
@@ -100,6 +108,7 @@ TEST(CommandLine, RunsTheCommandWithItsOptionsAndWords) {
       // Numbers are decimal: a leading 0 is not octal.
       {{"wait", "--ms", "010"}, 0, "wait", {}, false, 10},
       {{"wait", "--ms=1000"}, 0, "wait", {}, false, 1000},
+      {{"save", "--set", "MFG"}, 0, "save", {}, false, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.words));
@@ -109,6 +118,9 @@ TEST(CommandLine, RunsTheCommandWithItsOptionsAndWords) {
     EXPECT_EQ(r.calls.args, c.args);
     EXPECT_EQ(r.calls.all, c.all);
     EXPECT_EQ(r.calls.ms, c.ms);
+    if (r.calls.command == "save") {
+      EXPECT_EQ(r.calls.set, "mfg") << "the spelling listed";
+    }
     EXPECT_EQ(r.err, "");
   }
 }
@@ -130,6 +142,7 @@ TEST(CommandLine, WhatDoesNotFitIsOneErrorLine) {
       {{"wait", "--ms", "1001"}, "velmo: option --ms must be 0 to 1000, not 1001\n"},
       {{"wait", "--ms"}, "velmo: option --ms needs a value\n"},
       {{"--node", "x", "get"}, "velmo: option --node needs a number, not 'x'\n"},
+      {{"save", "--set", "both"}, "velmo: option --set must be one of user, mfg, not 'both'\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.words));

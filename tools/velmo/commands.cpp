@@ -4,6 +4,8 @@
 
 #include <CLI.hpp>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <map>
 #include <utility>
@@ -113,6 +115,37 @@ CLI::App* AddCommandGroup(CLI::App& app, const CommandSpec& spec) {
   group->require_subcommand(0, 1);
   Registry()[group] = Registered{spec, nullptr};
   return group;
+}
+
+CLI::Option* AddChoice(CLI::App* command, const std::string& name,
+                       std::shared_ptr<std::string> value, std::vector<std::string> choices,
+                       const std::string& description) {
+  std::string listed;  // "user, mfg" in the error
+  std::string shape;   // "user|mfg" in the help
+  for (const std::string& c : choices) {
+    listed += (listed.empty() ? "" : ", ") + c;
+    shape += (shape.empty() ? "" : "|") + c;
+  }
+  return command
+      ->add_option_function<std::string>(
+          name,
+          [name, value, choices, listed](const std::string& text) {
+            for (const std::string& c : choices) {
+              if (c.size() == text.size() &&
+                  std::equal(c.begin(), c.end(), text.begin(), [](char a, char b) {
+                    return std::tolower(static_cast<unsigned char>(a)) ==
+                           std::tolower(static_cast<unsigned char>(b));
+                  })) {
+                *value = c;
+                return;
+              }
+            }
+            throw CLI::ValidationError("option " + name + " must be one of " + listed + ", not '" +
+                                       text + "'");
+          },
+          description)
+      ->type_name(shape)
+      ->trigger_on_parse();
 }
 
 const CLI::App* SelectedCommand(const CLI::App& app) {

@@ -107,6 +107,13 @@ CLI::App* AddArgsCommand(CLI::App& app, const CommandSpec& spec, const Options& 
 CLI::Option* AddNumber(CLI::App* command, const std::string& name, std::shared_ptr<int64_t> value,
                        int64_t low, int64_t high, bool hex, const std::string& description);
 
+// An option taking one of the given words, in any letter case; *value gets
+// the word as listed. Anything else fails with "option --x must be one of
+// a, b, not 'y'".
+CLI::Option* AddChoice(CLI::App* command, const std::string& name,
+                       std::shared_ptr<std::string> value, std::vector<std::string> choices,
+                       const std::string& description);
+
 // Prints "velmo: <message>" on standard error and returns 1.
 int Fail(const std::string& message);
 // Prints "velmo: <what> failed: status <n>: <message>" and returns 1.
