@@ -20,11 +20,12 @@
 //    The run function is called after the whole command line has been read,
 //    with the global options filled in; it returns the exit status (0 done,
 //    1 failed after printing one "velmo: ..." line: use Fail or FailStatus,
-//    and for a variable name the catalogue lacks FailUnknownVariable or
-//    FailStatusForName from names.h, which suggest the closest names).
+//    and for a variable name the catalogue lacks FailUnknownVariable,
+//    FailNotAVariable or FailStatusForName from names.h, which suggest the
+//    closest names).
 //    Numbers typed as options use AddNumber, so that they follow the tool's
-//    rules (decimal, "010" is ten, 0x only where allowed) and fail with the
-//    same message everywhere. Words given to AddFreeArgs may start with '-'
+//    rules (decimal, "010" is ten, 0x only where allowed), and fixed words
+//    (--set user|mfg) AddChoice; both fail with the same message everywhere. Words given to AddFreeArgs may start with '-'
 //    ("-0.5"); other unknown options are refused before run is called.
 // 2. List the registration function in RegisterAllCommands (commands.cpp);
 //    the order there is the order of velmo --help.
