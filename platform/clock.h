@@ -24,5 +24,8 @@ uint32_t PauseSpanMs(uint32_t ms);
 // Test seam: divisor 1 (the default) gives the real times.
 void SetPauseDivisor(uint32_t divisor);
 uint32_t PauseDivisor();
+// The sum of the device pauses asked for so far, before the divisor: what a
+// sequence must wait by its own rules (benchmarks hold the time taken against it).
+uint64_t PausedMsTotal();
 
 }  // namespace velmo::platform

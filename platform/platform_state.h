@@ -43,6 +43,7 @@ struct PlatformState {
 
   // Divides the device pauses of clock.h (tests only; 1 otherwise).
   std::atomic<uint32_t> pauseDivisor{1};
+  std::atomic<uint64_t> pausedMs{0};  // device pauses asked for, before the divisor
 };
 
 PlatformState& Platform();
