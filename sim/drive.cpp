@@ -748,6 +748,11 @@ bool Drive::SaveState(const std::string& path) {
     }
     WriteHexLines(out, "motor", motor_.data(), kMotorBytes);
     WriteHexLines(out, "fault", faults_.data(), kFaultBytes);
+    if (programming_) {
+      std::string engine;
+      programming_->SaveLines(&engine);
+      out << engine;
+    }
     if (feedback_) {
       std::string device;
       feedback_->SaveLines(&device);
@@ -789,6 +794,7 @@ bool Drive::LoadState(const std::string& path) {
   std::array<uint8_t, kMotorBytes> motor{};
   std::array<uint8_t, kFaultBytes> faults{};
   std::vector<bool> cellSeen(kCells, false), motorSeen(kMotorBytes, false), faultSeen(kFaultBytes, false);
+  std::vector<std::string> engineLines;  // the programming engine's flash
   std::vector<std::string> deviceLines;  // the feedback device's own
   while (std::getline(file, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -810,6 +816,8 @@ bool Drive::LoadState(const std::string& path) {
       if (!ParseHexLine(in, motor.data(), kMotorBytes, &motorSeen)) return false;
     } else if (kind == "fault") {
       if (!ParseHexLine(in, faults.data(), kFaultBytes, &faultSeen)) return false;
+    } else if (kind == "flash") {
+      engineLines.push_back(line);
     } else if (kind.rfind("tqk-", 0) == 0) {
       deviceLines.push_back(line);
     } else {
@@ -822,6 +830,8 @@ bool Drive::LoadState(const std::string& path) {
   std::lock_guard<std::mutex> lock(mutex_);
   // A state with a device's lines loads into a drive without one: they are left out.
   if (feedback_ && !feedback_->Restore(deviceLines, motor.data())) return false;
+  // Without an engine the flash lines are left out.
+  if (programming_ && !programming_->Restore(engineLines)) return false;
   pending_.reset();
   cells_ = cells;
   motor_ = motor;

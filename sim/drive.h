@@ -87,7 +87,15 @@ class ProgrammingEngine {
   virtual void RawByte(uint8_t value) = 0;
   // An answer byte for the host, when one is ready.
   virtual bool TakeAnswer(uint8_t* answer) = 0;
+  // Saved state: lines of the engine's own ("flash ..."), and their loading.
+  // False: malformed (the load fails and nothing changes).
+  virtual void SaveLines(std::string* out) { (void)out; }
+  virtual bool Restore(const std::vector<std::string>& lines) { return lines.empty(); }
 };
+
+// The drive's programming engine (sim/programming_engine.h) for a logic
+// version, with answers on time and no failures.
+std::shared_ptr<ProgrammingEngine> MakeProgrammingEngine(int logicVersion);
 
 class Drive {
  public:

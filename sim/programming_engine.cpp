@@ -1,6 +1,7 @@
 #include "sim/programming_engine.h"
 
 #include <algorithm>
+#include <memory>
 #include <sstream>
 
 namespace velmo::sim {
@@ -269,6 +270,10 @@ bool ParseCount(const std::string& text, int high, int* value) {
 }
 
 }  // namespace
+
+std::shared_ptr<ProgrammingEngine> MakeProgrammingEngine(int logicVersion) {
+  return std::make_shared<VirtualProgrammingEngine>(logicVersion);
+}
 
 bool IsIspOption(const std::string& name) { return name.rfind("--isp-", 0) == 0; }
 

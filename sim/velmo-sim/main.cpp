@@ -12,6 +12,7 @@
 
 #include "platform/pty.h"
 #include "sim/drive.h"
+#include "sim/programming_engine.h"
 #include "sim/pty_server.h"
 
 namespace {
@@ -40,7 +41,7 @@ constexpr const char* kUsage =
     "                          lower bytes) follow a ramp or repeat a sequence of raw values\n";
 
 [[noreturn]] void Usage(const std::string& message) {
-  std::fprintf(stderr, "velmo-sim: %s\n%s", message.c_str(), kUsage);
+  std::fprintf(stderr, "velmo-sim: %s\n%s%s", message.c_str(), kUsage, velmo::sim::kIspUsage);
   std::exit(2);
 }
 
@@ -67,6 +68,7 @@ int main(int argc, char** argv) {
   bool neverCompletes = false, modelGiven = false;
   std::vector<Alternation> alternations;
   std::vector<int> ignored;
+  velmo::sim::IspOptions isp;
   std::vector<velmo::sim::LiveScript> scripts;
 
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -91,6 +93,7 @@ int main(int argc, char** argv) {
     int n = 0;
     if (arg == "--help" || arg == "-h") {
       std::fputs(kUsage, stdout);
+      std::fputs(velmo::sim::kIspUsage, stdout);
       return 0;
     } else if (arg == "--model") {
       if (!ParseInt(value(), 0, 31, &n)) Usage("bad model code");
@@ -150,6 +153,9 @@ int main(int argc, char** argv) {
       scripts.push_back(script);
     } else if (arg == "--eeprom-never-completes") {
       neverCompletes = true;
+    } else if (velmo::sim::IsIspOption(arg)) {
+      std::string why;
+      if (!velmo::sim::ParseIspOption(arg, value(), &isp, &why)) Usage(why);
     } else if (arg == "--reply-delay") {
       if (!ParseInt(value(), 0, 60000, &replyDelay)) Usage("bad reply delay");
     } else {
@@ -165,6 +171,8 @@ int main(int argc, char** argv) {
   }
 
   velmo::sim::Drive drive(config);
+  // Attached before the state is loaded: the state holds the engine's flash.
+  drive.AttachProgrammingEngine(std::make_shared<velmo::sim::VirtualProgrammingEngine>(config.logic, isp));
   if (!statePath.empty()) {
     std::ifstream probe(statePath);
     const bool existed = probe.good();

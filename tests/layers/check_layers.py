@@ -56,6 +56,7 @@ TOOL_ALLOWED = {
     "commvelmo/fieldbus_seam.h",
     "commvelmo/trace.h",
     "platform/environment.h",
+    "platform/messages.h",  # the receiver of the flash progress messages
     "platform/serial.h",
     "platform/terminal.h",
     "sim/drive.h",

@@ -14,7 +14,6 @@
 
 #include "platform/messages.h"
 #include "sim/drive.h"
-#include "sim/programming_engine.h"
 #include "tools/velmo/connection.h"
 #include "tools/velmo/flash_files.h"
 #include "tools/velmo/ui.h"
@@ -38,7 +37,7 @@ std::string LowerExtension(const std::string& path) {
 // A --sim drive gets a programming engine of its logic version.
 void AttachEngine(const Connection& link) {
   if (sim::Drive* drive = link.SimDrive()) {
-    drive->AttachProgrammingEngine(std::make_shared<sim::VirtualProgrammingEngine>(drive->Config().logic));
+    drive->AttachProgrammingEngine(sim::MakeProgrammingEngine(drive->Config().logic));
   }
 }
 
