@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Set-up, build and run for a fresh Debian machine.
 #   ./build.sh tour   build, then show the velmo tool against the built-in virtual drive
-#   ./build.sh test   build and run every test: native, sanitizers, Windows under Wine
+#   ./build.sh test   build and run every test: native, sanitizers, 30 s of each
+#                     fuzz target, Windows under Wine
 # Missing packages are installed with apt-get when run as root.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -21,6 +22,11 @@ need_packages() {
   /usr/bin/python3 -c 'import serial' 2>/dev/null || missing+=(python3-serial)
   /usr/bin/python3 -c 'import pytest' 2>/dev/null || missing+=(python3-pytest)
   /usr/bin/python3 -c 'import setuptools, pip' 2>/dev/null || missing+=(python3-setuptools python3-pip)
+  if [ "${2:-}" = fuzz ]; then
+    command -v clang++ >/dev/null || missing+=(clang)
+    compgen -G '/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a' >/dev/null ||
+      missing+=(libclang-rt-14-dev)
+  fi
   if [ "${1:-}" = windows ]; then
     command -v x86_64-w64-mingw32-g++-posix >/dev/null || missing+=(mingw-w64)
     command -v wine64 >/dev/null || [ -x /usr/lib/wine/wine64 ] || missing+=(wine64 wine)
@@ -64,6 +70,24 @@ test_preset() {
   return $status
 }
 
+# Runs every fuzz target for a short time, all at once, and fails when one
+# of them reports a finding.
+fuzz_short() {
+  local seconds=$1 pids=() status=0 target
+  cmake --preset fuzz -DVELMO_WARNINGS_AS_ERRORS=ON >/dev/null
+  cmake --build --preset fuzz -j "$jobs"
+  for target in param_file_fuzz isc_file_fuzz i00_file_fuzz serial_reply_fuzz; do
+    bash fuzz/run.sh "$target" "$seconds" >"build/fuzz/$target.log" 2>&1 &
+    pids+=($!)
+  done
+  for pid in "${pids[@]}"; do wait "$pid" || status=1; done
+  for target in param_file_fuzz isc_file_fuzz i00_file_fuzz serial_reply_fuzz; do
+    echo "$target: $(grep -h 'stat::number_of_executed_units' "build/fuzz/$target.log" || echo 'no result')"
+  done
+  [ $status -eq 0 ] || echo "A fuzz target failed; see build/fuzz/*.log and build/fuzz/fuzz/findings/" >&2
+  return $status
+}
+
 case "${1:-}" in
   tour)
     install_missing
@@ -71,13 +95,14 @@ case "${1:-}" in
     exec bash tools/tour.sh build/default
     ;;
   test)
-    install_missing windows
+    install_missing windows fuzz
     test_tmp=$(mktemp -d "${TMPDIR:-/tmp}/velmo-tests.XXXXXX")
     trap 'rm -rf "$test_tmp"' EXIT
     build_preset default
     test_preset default -j "$jobs"
     build_preset asan
     test_preset asan -j "$jobs"
+    fuzz_short 30
     if grep -q '"name": "windows"' CMakePresets.json; then
       build_preset windows
       test_preset windows
