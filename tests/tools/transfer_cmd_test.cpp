@@ -1,0 +1,190 @@
+// The set transfer commands (read, write, backup, restore, diff) run as a
+// user would, against a velmo-sim process of their own: a commissioning
+// session over several runs of the tool, failures, and the progress bar on a
+// terminal and its absence through a pipe.
+// velmo-sim serves a pseudo-terminal: POSIX only.
+#if !defined(_WIN32)
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "tests/support/temp_folder.h"
+#include "tools/tool_runner.h"
+
+namespace velmo::testing {
+namespace {
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// velmo-sim in the background, stopped (and its files removed) at scope end.
+class SimProcess {
+ public:
+  SimProcess() : folder_("velmo-transfer") {}
+  ~SimProcess() {
+    const std::string stop = "p=$(cat '" + folder_.File("pid") +
+                             "' 2>/dev/null) && kill -TERM $p 2>/dev/null; for i in $(seq 100); do "
+                             "case \"$(ps -o stat= -p $p 2>/dev/null)\" in ''|Z*) exit 0;; esac; "
+                             "sleep 0.05; done; exit 1";
+    if (started_) std::system(stop.c_str());
+  }
+  std::string File(const std::string& name) const { return folder_.File(name); }
+
+  // Starts it with the options; false when it did not come up.
+  bool Start(const std::string& options = "") {
+    const std::string command = std::string("'") + VELMO_SIM_TOOL + "' " + options +
+                                " --link-file '" + File("link") + "' >/dev/null 2>&1 & echo $! > '" +
+                                File("pid") + "'";
+    if (!folder_.Ready() || std::system(command.c_str()) != 0) return false;
+    started_ = true;
+    for (int i = 0; i < 100; ++i) {
+      const std::string text = Slurp(File("link"));
+      if (!text.empty() && text.back() == '\n') {
+        device_ = text.substr(0, text.size() - 1);
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+  // The environment and option that name the drive as port 5.
+  std::string Env() const { return "env VELMO_COM5='" + device_ + "'"; }
+
+ private:
+  TempFolder folder_;
+  std::string device_;
+  bool started_ = false;
+};
+
+class TransferCommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(sim_.Start()) << "velmo-sim did not start"; }
+  ToolRun Run(const std::string& args) { return RunTool("--port 5 " + args, sim_.Env()); }
+  std::string File(const std::string& name) const { return "'" + sim_.File(name) + "'"; }
+
+  SimProcess sim_;
+};
+
+// Identify, back up, change a gain, see it in the diff, restore, diff empty.
+TEST_F(TransferCommandTest, BackupChangeDiffRestore) {
+  ToolRun r = Run("backup " + File("saved.txt"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("saved the user set"), std::string::npos) << r.out;
+  EXPECT_TRUE(r.err.empty()) << r.err;  // no progress bar through a pipe
+
+  ASSERT_EQ(Run("set KVP 0.08").status, 0);
+  r = Run("diff " + File("saved.txt"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "Variable  saved.txt  drive  Unit\n"
+            "KVP           0.064   0.08  Arms/rad/sec\n");
+  r = Run("diff --nv " + File("saved.txt"));  // the EEPROM still has the old gain
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+
+  r = Run("restore " + File("saved.txt"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const char* against : {"diff ", "diff --nv "}) {
+    r = Run(against + File("saved.txt"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "") << against;
+  }
+  r = Run("get KVP");
+  EXPECT_EQ(r.out, "KVP = 0.064 Arms/rad/sec\n");
+}
+
+// The image carried in --file: read from the drive, written back (live and
+// into the EEPROM), each time the drive ends up as the file says.
+TEST_F(TransferCommandTest, ReadAndWriteThroughTheCarriedImage) {
+  ASSERT_EQ(Run("backup " + File("saved.txt")).status, 0);
+  ToolRun r = Run("--file " + File("image.txt") + " read user");
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const char* write : {"write user", "write user --nv"}) {
+    SCOPED_TRACE(write);
+    ASSERT_EQ(Run("set KVP 0.08 KPP 7").status, 0);
+    r = Run("--file " + File("image.txt") + " " + write);
+    ASSERT_EQ(r.status, 0) << r.err;
+  }
+  // The live write put the gains back; the EEPROM write stored the same.
+  EXPECT_EQ(Run("diff --nv " + File("saved.txt")).out, "");
+  EXPECT_EQ(Run("get KVP KPP").out, "KVP = 0.08 Arms/rad/sec\nKPP = 6.83 Hz\n");
+  ASSERT_EQ(Run("--file " + File("image.txt") + " write user").status, 0);
+  EXPECT_EQ(Run("diff " + File("saved.txt")).out, "");
+}
+
+TEST_F(TransferCommandTest, FailuresSayWhatAndWhere) {
+  ASSERT_EQ(Run("--file " + File("image.txt") + " read user").status, 0);
+  const struct {
+    std::string args;
+    std::string err;
+  } cases[] = {
+      {"write user", "velmo: write needs the image to send: --file F"},
+      {"--file " + File("nothing.txt") + " write user", "velmo: write needs the image to send"},
+      {"restore " + File("nothing.txt"), "status 50031: Can't open file when reading file"},
+      {"restore " + File("image.txt.mfg"), "status 50032: Wrong file format"},
+      {"read both", "usage: velmo read user|mfg [--nv]"},
+      {"diff " + File("nothing.txt"), "velmo: cannot read"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.args);
+    const ToolRun r = Run(k.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(k.err), std::string::npos) << r.err;
+  }
+  const ToolRun offline = RunTool("read user");
+  EXPECT_EQ(offline.status, 1);
+  EXPECT_NE(offline.err.find("read needs a drive"), std::string::npos) << offline.err;
+}
+
+// A drive that ignores writes to KPP (register 61): the write stops there
+// and says so, with the status and its message.
+TEST(TransferCommandFaultTest, AFailedWriteNamesTheVariable) {
+  SimProcess sim;
+  ASSERT_TRUE(sim.Start("--ignore-writes 61"));
+  const std::string image = "'" + sim.File("image.txt") + "'";
+  ASSERT_EQ(RunTool("--port 5 --file " + image + " read user", sim.Env()).status, 0);
+  const std::string text = Slurp(sim.File("image.txt"));
+  const std::size_t at = text.find("KPP              = ");
+  ASSERT_NE(at, std::string::npos);
+  std::string edited = text;
+  edited.replace(at + 19, 8, "9.000000");
+  std::ofstream(sim.File("image.txt")) << edited;
+  const ToolRun r = RunTool("--port 5 --file " + image + " write user", sim.Env());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("write user at KPP failed: status 20010: Error during data transfer "
+                       "when sending to FPGA"),
+            std::string::npos)
+      << r.err;
+}
+
+// On a terminal a transfer that takes a while draws its bar on standard
+// error: the label, done of total and the variable at hand.
+TEST_F(TransferCommandTest, ProgressBarOnATerminalOnly) {
+  if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1)";
+  const std::string command = "'" + std::string(VELMO_TOOL) + "' --port 5 backup " +
+                              File("saved.txt");
+  const ToolRun shown =
+      RunTool("", "script -qec \"" + sim_.Env() + " " + command + "\" /dev/null #");
+  // RunTool puts the tool's own path after the environment; the '#' above
+  // makes the shell ignore it, so the whole run is the one inside script.
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  EXPECT_NE(shown.out.find("reading EEPROM ["), std::string::npos) << shown.out;
+  EXPECT_NE(shown.out.find("/83 "), std::string::npos) << shown.out;
+  EXPECT_NE(shown.out.find('\r'), std::string::npos);
+  EXPECT_NE(shown.out.find("saved the user set"), std::string::npos) << shown.out;
+}
+
+}  // namespace
+}  // namespace velmo::testing
+
+#endif
