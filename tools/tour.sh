@@ -3,6 +3,7 @@
 # Argument: the build directory.
 set -euo pipefail
 velmo="$1/tools/velmo/velmo"
+sim="$1/sim/velmo-sim"
 run() { echo; echo "\$ velmo $*"; "$velmo" "$@"; }
 
 echo "== The catalogue and the status messages (no drive needed)"
@@ -26,3 +27,23 @@ echo "== Offline: a drive prepared in memory as node 1"
 run --node 1 --model 28 --logic 3 get KVP OpMode
 run --node 1 --model 28 --logic 3 prop KVP
 run --node 1 --model 28 --logic 3 enum OpMode
+
+echo
+echo "== Commissioning a drive: save its settings, tune, compare, restore"
+work=$(mktemp -d)
+"$sim" --model 28 --logic 3 --link-file "$work/link" > /dev/null 2>&1 &
+sim_pid=$!
+trap 'kill $sim_pid 2> /dev/null; wait $sim_pid 2> /dev/null; rm -rf "$work"' EXIT
+for _ in $(seq 100); do [ -s "$work/link" ] && break; sleep 0.05; done
+export VELMO_COM5=$(cat "$work/link")
+echo "\$ velmo-sim --model 28 --logic 3 &        # serves $VELMO_COM5"
+echo "\$ export VELMO_COM5=$VELMO_COM5"
+cd "$work"
+run --port 5 info
+run --port 5 backup drive.txt
+echo; echo "\$ head -6 drive.txt"; head -6 drive.txt
+run --port 5 set KVP 0.08
+run --port 5 diff drive.txt
+run --port 5 restore drive.txt
+run --port 5 diff drive.txt
+echo "(no differences)"
