@@ -107,8 +107,12 @@ int32_t ReadLogicVersion(int32_t* version) {
 }
 
 // Guard bytes and a command for erase and reload, each write checked.
-int32_t WriteCommand(int32_t command) {
+// *commandWritten tells that the command itself went out (whatever its
+// acknowledgement), so the engine may have started.
+int32_t WriteCommand(int32_t command, bool* commandWritten) {
+  *commandWritten = false;
   for (int32_t value : {kGuardFirst, kGuardSecond, command}) {
+    *commandWritten = value == command;
     const int32_t status = PutVarToFPGA(kIspRegister, value);
     if (status != st::kSuccess) return status;
   }
@@ -230,8 +234,13 @@ int32_t EraseFlash() {
     status = PutVarToFPGA(kSpiRegister, kSpiEnable);
     if (status != st::kSuccess) return status;
   }
-  status = WriteCommand(kCommandErase);
-  if (status != st::kSuccess) return status;
+  bool commandWritten = false;
+  status = WriteCommand(kCommandErase, &commandWritten);
+  if (status != st::kSuccess) {
+    // The engine may have taken a command whose acknowledgement was lost.
+    if (commandWritten) SendISPByte(kEndByte, 1);
+    return status;
+  }
   const bool serial = OnSerial();
   if (serial && ChangeBaudRate(kTransferBaud) != st::kSuccess) return SendISPByte(kEndByte, 1);
 
@@ -259,7 +268,8 @@ int32_t ConfigFlash() {
     status = PutVarToFPGA(kSpiRegister, kSpiEnable);
     if (status != st::kSuccess) return status;
   }
-  status = WriteCommand(kCommandConfig);
+  bool commandWritten = false;
+  status = WriteCommand(kCommandConfig, &commandWritten);
   if (status != st::kSuccess) return status;
   // The link stays at the transfer speed afterwards.
   if (OnSerial() && ChangeBaudRate(kTransferBaud) != st::kSuccess) return SendISPByte(kEndByte, 1);

@@ -379,6 +379,27 @@ TEST_F(ProgrammingTest, EraseClearsTheFlash) {
   }
 }
 
+TEST_F(ProgrammingTest, EraseWhoseCommandGoesUnacknowledgedStillEndsTheTransfer) {
+  // Count the requests of an erase, then lose the reply to the last (the
+  // command). The engine answers after the reply wait is over, so its answer
+  // is not taken for the lost reply.
+  sim::IspOptions slow;
+  slow.eraseDelayMs = 400;
+  Connect(3, slow);
+  const uint64_t before = drive_->RequestCount();
+  ASSERT_EQ(EraseFlash_Velmo(), st::kSuccess);
+  const uint64_t requests = drive_->RequestCount() - before;
+  InitComPort(0, 19200);
+  sim::RemoveInProcessDrive();
+
+  Connect(3, slow);
+  drive_->DropEveryNth(static_cast<int>(drive_->RequestCount() + requests));
+  EXPECT_EQ(EraseFlash_Velmo(), st::kNoResponse);
+  EXPECT_EQ(Values(WritesTo(77)), (std::vector<uint8_t>{0x5A, 0xC6, 0x09}));
+  ExpectSessionEnded();
+  EXPECT_FALSE(engine_->InTransfer());
+}
+
 TEST_F(ProgrammingTest, ConfigLeavesTheLinkAt115200) {
   for (int logic : {3, 4}) {
     Connect(logic);
