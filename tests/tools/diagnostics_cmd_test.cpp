@@ -118,6 +118,7 @@ TEST(DiagnosticsCommandTest, SampleFaultsAndUnitAgainstTheDrive) {
   } cases[] = {
       {"sample PosFBMTrn 3", "PosFBMTrn: mean 302 Turns, spread 1.632993 Turns over 3 samples\n"},
       {"unit fpga write 54 2", "register 54 <- 2 (0x02)\n"},
+      {"unit fpga write 42 0x21", "register 42 <- 33 (0x21)\n"},  // MTRAddress, low byte
       {"unit fpga write 21 0x37", "register 21 <- 55 (0x37)\n"},
       {"unit fpga read 149", "register 149 = 55 (0x37)\n"},  // 149 reaches register 21
       {"faults",
@@ -125,6 +126,7 @@ TEST(DiagnosticsCommandTest, SampleFaultsAndUnitAgainstTheDrive) {
        "1      1     9  Output Over Current  09 01 02 03 04 05 06 07\n"
        "2      0     6  Bus Over Voltage     06 00 00 00 00 00 00 01\n"
        "3      5    77  unknown fault code   4D 00 00 00 00 00 00 00\n"},
+      {"unit fpga read 42", "register 42 = 33 (0x21)\n"},  // put back after the history
       {"unit eeprom write 10 30 7", "cell 10 <- data 7 (0x07), register tag 30\n"},
       {"unit eeprom read 0x0A", "cell 10: data 7 (0x07), register tag 30\n"},
       {"enabled KVP VBus ISPErase", "Name      Node 0          Kind\n"

@@ -182,8 +182,12 @@ int RunFaults(const Options& options, const Args& args) {
   Connection link;
   if (!OpenDrive(link, options, "faults")) return 1;
   double pointer = 0;
-  const int32_t status = GetVariableOnline_Velmo("FAULTHISPNTR", &pointer);
+  int32_t status = GetVariableOnline_Velmo("FAULTHISPNTR", &pointer);
   if (status != 1) return FailStatus("reading FAULTHISPNTR", status);
+  // The history is read through the motor memory's address: put it back after.
+  double address = 0;
+  status = GetVariableOnline_Velmo("MTRAddress", &address);
+  if (status != 1) return FailStatus("reading MTRAddress", status);
   const int next = static_cast<int>(pointer) & (kHistoryEntries - 1);
   Table table({{"#", Align::right}, {"Entry", Align::right}, {"Code", Align::right}, {"Fault"},
                {"Bytes"}});
@@ -203,6 +207,8 @@ int RunFaults(const Options& options, const Args& args) {
     table.AddRow({std::to_string(++shown), std::to_string(entry), std::to_string(bytes[0]), fault,
                   hex});
   }
+  status = PutVariableOnline_Velmo("MTRAddress", address);
+  if (status != 1) return FailStatus("putting MTRAddress back", status);
   if (shown == 0) {
     std::printf("no faults recorded\n");
     return 0;
