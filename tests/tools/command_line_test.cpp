@@ -143,6 +143,7 @@ TEST(CommandLine, WhatDoesNotFitIsOneErrorLine) {
       {{"wait", "--ms"}, "velmo: option --ms needs a value\n"},
       {{"--node", "x", "get"}, "velmo: option --node needs a number, not 'x'\n"},
       {{"save", "--set", "both"}, "velmo: option --set must be one of user, mfg, not 'both'\n"},
+      {{"motor", "show", "--all=maybe"}, "velmo: option --all takes no value, not 'maybe'\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.words));

@@ -200,6 +200,14 @@ std::string ParseErrorText(const CLI::ParseError& e) {
   if (dynamic_cast<const CLI::ArgumentMismatch*>(&e) != nullptr && what.rfind("--", 0) == 0) {
     return "option " + what.substr(0, what.find(':')) + " needs a value";
   }
+  // "Could not convert: --sim = maybe": a value given to a flag.
+  const std::string converting = "Could not convert: ";
+  const std::size_t equals = what.find(" = ");
+  if (dynamic_cast<const CLI::ConversionError*>(&e) != nullptr &&
+      what.rfind(converting, 0) == 0 && equals != std::string::npos) {
+    const std::string name = what.substr(converting.size(), equals - converting.size());
+    return "option " + name + " takes no value, not '" + what.substr(equals + 3) + "'";
+  }
   return what;
 }
 
