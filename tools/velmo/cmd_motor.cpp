@@ -241,7 +241,8 @@ int RunWrite(const Options& options, const Args& args, int64_t offsetOption, int
 
   int32_t offset = static_cast<int32_t>(offsetOption);
   int32_t calib = static_cast<int32_t>(calibOption < 0 ? 0 : calibOption);
-  if (generation == 2 && (offsetOption < 0 || calibOption < 0)) {
+  // A device this drive cannot write is left to the library to refuse.
+  if (generation == 2 && supported == 1 && (offsetOption < 0 || calibOption < 0)) {
     std::vector<int32_t> image(kImageBytes, 0);
     {
       SequenceProgress progress;

@@ -1,7 +1,9 @@
 // The motor data sequences end to end: the library on the system serial port,
 // the virtual drive with a feedback device of each generation on a
 // pseudo-terminal, the link switched to 115200 baud and back as the sequences
-// do on a real line. The device pauses are shortened.
+// do on a real line. The device pauses are shortened, less than over the
+// in-process link: the limits of the flash status waits shrink with them, and
+// a status poll over a pseudo-terminal takes a millisecond or so.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -29,7 +31,7 @@ constexpr Generation kGenerations[] = {{FeedbackKind::Gen1, "first generation"},
 
 class MotorDataPtyTest : public PtyDriveTest {
  protected:
-  void SetUp() override { platform::SetPauseDivisor(1000); }
+  void SetUp() override { platform::SetPauseDivisor(20); }
   void TearDown() override {
     motordata::SetMotorDataProgress(nullptr);
     PtyDriveTest::TearDown();
