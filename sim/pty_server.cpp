@@ -71,7 +71,10 @@ void PtyServer::Run() {
       pty_->Write(&answer, 1);
       if (options_.trace) std::fprintf(stderr, "velmo-sim: answer 0x%02X\n", answer);
     }
-    const int n = pty_->Read(buffer, sizeof buffer, kReadWaitMs);
+    // A paced raw transfer is read without blocking: a real drive sees a
+    // byte when it arrives, not when this thread is woken for it.
+    const bool spin = options_.wireTiming && drive_.RawMode();
+    const int n = pty_->Read(buffer, sizeof buffer, spin ? 0 : kReadWaitMs);
     const auto readAt = std::chrono::steady_clock::now();
     if (n < 0) {
       std::this_thread::sleep_for(std::chrono::milliseconds(kReadWaitMs));
