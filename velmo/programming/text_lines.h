@@ -1,6 +1,7 @@
 // Line splitting and hex digits shared by the programming file readers.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string_view>
 
@@ -25,12 +26,17 @@ class LineReader {
   std::string_view rest_;
 };
 
+// The value of every character as a hex digit, -1 for the others.
+inline constexpr auto kHexValues = [] {
+  std::array<signed char, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    table[static_cast<std::size_t>(c)] = static_cast<signed char>(
+        c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1);
+  }
+  return table;
+}();
+
 // 0 to 15 for 0-9, a-f, A-F; -1 otherwise.
-constexpr int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+constexpr int HexDigit(char c) { return kHexValues[static_cast<unsigned char>(c)]; }
 
 }  // namespace velmo::programming
