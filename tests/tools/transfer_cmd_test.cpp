@@ -122,6 +122,23 @@ TEST_F(TransferCommandTest, ReadAndWriteThroughTheCarriedImage) {
   EXPECT_EQ(Run("diff " + File("saved.txt")).out, "");
 }
 
+// A plain user file (no auxiliary feedback flags: register 121) restored:
+// the drive keeps what the file does not carry.
+TEST_F(TransferCommandTest, RestoreKeepsWhatTheFileDoesNotCarry) {
+  ASSERT_EQ(Run("--file " + File("image.txt") + " read user").status, 0);
+  ASSERT_EQ(Run("reg write 121 0x05").status, 0);
+  ASSERT_EQ(Run("set KVP 0.08").status, 0);
+  const ToolRun r = Run("restore " + File("image.txt"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Run("get KVP").out, "KVP = 0.064 Arms/rad/sec\n");
+  // Bits 3 to 0 are the flags the file lacks; bit 7 (AFBMitEn) reads as set
+  // on a serial drive without that feedback and is written so.
+  const ToolRun reg = Run("reg read 121");
+  const std::size_t at = reg.out.find("= ");
+  ASSERT_NE(at, std::string::npos) << reg.out;
+  EXPECT_EQ(std::stoi(reg.out.substr(at + 2)) & 0x0F, 0x05) << reg.out;
+}
+
 TEST_F(TransferCommandTest, FailuresSayWhatAndWhere) {
   ASSERT_EQ(Run("--file " + File("image.txt") + " read user").status, 0);
   const struct {

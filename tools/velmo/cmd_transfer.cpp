@@ -212,6 +212,18 @@ int RunRestore(const Options& options, const std::string& file, bool mfg) {
   GreetDrive();
   int32_t c = 0;
   std::string at;
+  // The node the file goes through starts as a copy of the drive's live set,
+  // so the live write below keeps what a parameter file does not carry (the
+  // auxiliary feedback flags of a user file, for one).
+  const uint32_t node = mfg ? 0 : 1;
+  SetNode_Velmo(node);
+  {
+    TransferProgress progress("reading");
+    c = mfg ? RDFromDriveMfg_Velmo() : RDFromDriveUser_Velmo();
+    at = progress.Current();
+  }
+  SetNode_Velmo(0);
+  if (c != 1) return FailTransfer("restore " + file + ": reading the drive", c, at);
   {
     TransferProgress progress("writing EEPROM");
     c = mfg ? SetMfgParamsNV_VelmoT(file.c_str()) : SetUserParamsNV_VelmoT(file.c_str());
@@ -220,7 +232,6 @@ int RunRestore(const Options& options, const std::string& file, bool mfg) {
   if (c != 1) return FailTransfer("restore " + file, c, at, file);
   // The same set into the live registers, so the drive runs with it now: the
   // user file went through node 1, the manufacturing file into node 0.
-  const uint32_t node = mfg ? 0 : 1;
   SetNode_Velmo(node);
   {
     TransferProgress progress("writing");
