@@ -2,7 +2,13 @@
  * access to the drive over a serial port or the fieldbus.
  *
  * Every operation returns a status code (1 = success) unless noted.
- * Output areas are the caller's; each comment gives the size they need. */
+ * Output areas are the caller's; each comment gives the size they need.
+ *
+ * One caller at a time: a call made from a second thread while another call
+ * runs waits until that call has returned (a library-wide lock, recursive).
+ * An EEPROM cell operation is one call, so its register sequence is never
+ * broken up by another thread's register access; Velmo's operations hold
+ * Velmo's lock around the CommVelmo calls they make. */
 #ifndef COMMVELMO_H
 #define COMMVELMO_H
 

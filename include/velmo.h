@@ -5,7 +5,13 @@
  *
  * Operations return a status code (1 = success) unless noted. Truth values
  * are bytes of 0 or 1. Text areas are the caller's; each comment gives the
- * size they need. */
+ * size they need.
+ *
+ * One caller at a time: a call made from a second thread while another call
+ * runs waits until that call has returned (a library-wide lock, recursive, so
+ * a window message handler on the calling thread may call in again). Calls
+ * from different threads never interleave inside one operation; a sequence of
+ * calls (select a node, then read its values) is the callers' to keep together. */
 #ifndef VELMO_H
 #define VELMO_H
 

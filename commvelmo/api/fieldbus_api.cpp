@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "commvelmo.h"
+#include "commvelmo/api/export_lock.h"
 #include "commvelmo/fieldbus/base_unit.h"
 #include "commvelmo/fieldbus/generation.h"
 #include "commvelmo/fieldbus/node_commands.h"
@@ -40,6 +41,7 @@ COMMVELMO_API int32_t InitQuorix(int32_t nodeNumber, int32_t controller, int32_t
                                  const char* ipAddress, int32_t ipPort,
                                  int32_t* quorixVersion, int32_t* /*errorCode*/,
                                  char* /*errorMessage*/) {
+  const velmo::comm::ExportLock lock;
   CBaseUnitQuorix* adaptor = nullptr;
   try {
     Comm().fieldbusAdaptor = nullptr;
@@ -67,6 +69,7 @@ COMMVELMO_API int32_t InitQuorix(int32_t nodeNumber, int32_t controller, int32_t
 }
 
 COMMVELMO_API int32_t KillQuorix(void) {
+  const velmo::comm::ExportLock lock;
   try {
     CBaseUnitQuorix* adaptor = Comm().fieldbusAdaptor;
     if (adaptor == nullptr) return kSuccess;
@@ -84,6 +87,7 @@ COMMVELMO_API int32_t KillQuorix(void) {
 }
 
 COMMVELMO_API void CommBreloVersion(char* text) {
+  const velmo::comm::ExportLock lock;
   if (text == nullptr) return;
   try {
     CBaseUnitQuorix* adaptor = Comm().fieldbusAdaptor;
@@ -95,6 +99,7 @@ COMMVELMO_API void CommBreloVersion(char* text) {
 }
 
 COMMVELMO_API void CommQuorixFPGAVersion(int32_t* first, int32_t* second) {
+  const velmo::comm::ExportLock lock;
   uint32_t words[2] = {0, 0};
   try {
     CBaseUnitQuorix* adaptor = Comm().fieldbusAdaptor;
@@ -112,6 +117,7 @@ COMMVELMO_API void CommQuorixFPGAVersion(int32_t* first, int32_t* second) {
 }
 
 COMMVELMO_API int32_t GetMaxNumQuorixAxes(int32_t* count) {
+  const velmo::comm::ExportLock lock;
   int32_t limit = 0;
   try {
     CBaseUnitQuorix* adaptor =

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "commvelmo.h"
+#include "commvelmo/api/export_lock.h"
 #include "commvelmo/serial/serial_link.h"
 #include "platform/fileversion.h"
 #include "velmo/status/status_codes.h"
@@ -15,6 +16,7 @@ using ::velmo::status::kUnhandledCase;
 
 template <typename F>
 int32_t Guarded(F&& body) {
+  const velmo::comm::ExportLock lock;
   try {
     return body();
   } catch (...) {
@@ -43,6 +45,7 @@ COMMVELMO_API int32_t ChangeBaudRate(int32_t baud) {
 }
 
 COMMVELMO_API int32_t ChangeGetSleepTime(int32_t ms) {
+  const velmo::comm::ExportLock lock;
   return velmo::comm::ChangeGetSleepTime(ms);
 }
 
@@ -50,9 +53,15 @@ COMMVELMO_API int32_t FlushPort(void) {
   return Guarded([&] { return velmo::comm::FlushPort(); });
 }
 
-COMMVELMO_API int32_t GetComport(void) { return velmo::comm::GetComport(); }
+COMMVELMO_API int32_t GetComport(void) {
+  const velmo::comm::ExportLock lock;
+  return velmo::comm::GetComport();
+}
 
-COMMVELMO_API int32_t GetCommType(void) { return velmo::comm::GetCommType(); }
+COMMVELMO_API int32_t GetCommType(void) {
+  const velmo::comm::ExportLock lock;
+  return velmo::comm::GetCommType();
+}
 
 COMMVELMO_API int32_t GetVarFromFPGA(int32_t address, int32_t* value, int32_t* second) {
   return Guarded([&] { return velmo::comm::ReadRegister(address, value, second); });
@@ -87,6 +96,7 @@ COMMVELMO_API int32_t GetISPStatus(int32_t* status, int32_t timeout) {
 }
 
 COMMVELMO_API void CommVelmoVersion(char* text) {
+  const velmo::comm::ExportLock lock;
   if (text == nullptr) return;
   try {
     std::string version;
@@ -96,6 +106,7 @@ COMMVELMO_API void CommVelmoVersion(char* text) {
 }
 
 COMMVELMO_API void CommVelmoCompileTime(char* text) {
+  const velmo::comm::ExportLock lock;
   if (text == nullptr) return;
   try {
     CopyText(velmo::platform::BuildTimeText(__DATE__, __TIME__), text, kCompileTimeArea);

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "velmo.h"
+#include "velmo/api/guard.h"
 #include "velmo/catalogue/catalogue.h"
 #include "velmo/library.h"
 
@@ -31,6 +32,7 @@ void CopyName(const char* from, char* to) { std::memcpy(to, from, std::strlen(fr
 }  // namespace
 
 VELMO_API int32_t GetVarNum_Velmo(void) {
+  const velmo::api::ExportLock lock;
   try {
     return velmo::catalogue::Cat().VariableCount();
   } catch (...) {
@@ -39,6 +41,7 @@ VELMO_API int32_t GetVarNum_Velmo(void) {
 }
 
 VELMO_API uint8_t GetVarName_Velmo(int32_t number, char* name) {
+  const velmo::api::ExportLock lock;
   if (name == nullptr) return 0;
   try {
     const Descriptor* d = velmo::catalogue::Cat().ByNumber(number);
@@ -51,6 +54,7 @@ VELMO_API uint8_t GetVarName_Velmo(int32_t number, char* name) {
 }
 
 VELMO_API uint8_t GetStdVarName_Velmo(const char* name, char* stdName) {
+  const velmo::api::ExportLock lock;
   if (name == nullptr || stdName == nullptr) return 0;
   try {
     const Descriptor* d = velmo::catalogue::Cat().FindVar(name);
@@ -63,13 +67,16 @@ VELMO_API uint8_t GetStdVarName_Velmo(const char* name, char* stdName) {
 }
 
 VELMO_API uint8_t StatVar_Velmo(const char* name, uint8_t* value) {
+  const velmo::api::ExportLock lock;
   return QueryFlag(name, value, Flag::statusVar);
 }
 
 VELMO_API uint8_t TQKSelect_Velmo(const char* name, uint8_t* value) {
+  const velmo::api::ExportLock lock;
   return QueryFlag(name, value, Flag::tqkSelectable);
 }
 
 VELMO_API uint8_t EnabledUnchange_Velmo(const char* name, uint8_t* value) {
+  const velmo::api::ExportLock lock;
   return QueryFlag(name, value, Flag::enabledUnchangeable);
 }

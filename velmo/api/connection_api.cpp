@@ -64,14 +64,19 @@ VELMO_API int32_t ClosePort(void) {
   return velmo::api::Guard([] { return velmo::connection::CloseLink(); });
 }
 
-VELMO_API int32_t ChangeGetSleepTime_Velmo(int32_t ms) { return ChangeGetSleepTime(ms); }
+VELMO_API int32_t ChangeGetSleepTime_Velmo(int32_t ms) {
+  const velmo::api::ExportLock lock;
+  return ChangeGetSleepTime(ms);
+}
 
 VELMO_API void DLLVersion_Velmo(char* text) {
+  const velmo::api::ExportLock lock;
   if (text == nullptr) return;
   velmo::connection::ComposeVersionText(text);
 }
 
 VELMO_API void DLLCompileTime_Velmo(char* text) {
+  const velmo::api::ExportLock lock;
   if (text == nullptr) return;
   try {
     const std::string built = velmo::platform::BuildTimeText(__DATE__, __TIME__);
@@ -83,6 +88,7 @@ VELMO_API void DLLCompileTime_Velmo(char* text) {
 }
 
 VELMO_API void BreloVersion_Velmo(char* text) {
+  const velmo::api::ExportLock lock;
   if (text == nullptr) return;
   char area[velmo::connection::kVersionArea] = {};
   CommBreloVersion(area);
@@ -91,6 +97,7 @@ VELMO_API void BreloVersion_Velmo(char* text) {
 }
 
 VELMO_API int32_t GetMaxNumQuorixAxes_Velmo(int32_t* maxnodes) {
+  const velmo::api::ExportLock lock;
   int32_t count = 0;
   GetMaxNumQuorixAxes(&count);
   if (maxnodes != nullptr) *maxnodes = count;

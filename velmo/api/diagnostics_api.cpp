@@ -39,6 +39,7 @@ int32_t Sample(const char* name, int32_t count, int32_t digits, double* mean, do
 }  // namespace
 
 VELMO_API int32_t GetFaultHistory_Velmo(int32_t historyEntry, int32_t index, uint8_t* fault) {
+  const velmo::api::ExportLock lock;
   if (fault == nullptr) return st::kInvalidParameter;
   return velmo::api::Guard([&] {
     *fault = 0;
@@ -49,6 +50,7 @@ VELMO_API int32_t GetFaultHistory_Velmo(int32_t historyEntry, int32_t index, uin
 
 VELMO_API int32_t GetParmMeanRMS_Velmo(const char* varname, int32_t ct, double* mval,
                                        double* rval, char* unit) {
+  const velmo::api::ExportLock lock;
   if (varname == nullptr || mval == nullptr || rval == nullptr || unit == nullptr) {
     return st::kInvalidParameter;
   }
@@ -58,12 +60,14 @@ VELMO_API int32_t GetParmMeanRMS_Velmo(const char* varname, int32_t ct, double* 
 
 VELMO_API int32_t GetParmMeanRMS_VelmoT(const char* varname, int32_t ct, double* mval,
                                         double* rval) {
+  const velmo::api::ExportLock lock;
   if (varname == nullptr || mval == nullptr || rval == nullptr) return st::kInvalidParameter;
   return velmo::api::Guard(
       [&] { return Sample(varname, ct, diag::kShortDigits, mval, rval, nullptr); });
 }
 
 VELMO_API int32_t ReadUnitFPGA_Velmo(int32_t addr, int32_t* val) {
+  const velmo::api::ExportLock lock;
   if (val == nullptr) return st::kInvalidParameter;
   return velmo::api::Guard([&] { return diag::ReadUnitFpga(addr, val); });
 }
@@ -73,6 +77,7 @@ VELMO_API int32_t WriteUnitFPGA_Velmo(int32_t addr, int32_t val) {
 }
 
 VELMO_API int32_t ReadUnitEEPROM_Velmo(int32_t addr, int32_t* addrFPGA, int32_t* val) {
+  const velmo::api::ExportLock lock;
   if (addrFPGA == nullptr || val == nullptr) return st::kInvalidParameter;
   return velmo::api::Guard([&] { return diag::ReadUnitEeprom(addr, addrFPGA, val); });
 }

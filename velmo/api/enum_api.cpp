@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "velmo.h"
+#include "velmo/api/guard.h"
 #include "velmo/image/enum_rules.h"
 
 namespace {
@@ -14,6 +15,7 @@ void CopyText(const char* from, char* to) { std::memcpy(to, from, std::strlen(fr
 }  // namespace
 
 VELMO_API uint8_t GetValStr_Velmo(const char* name, int32_t value, char* text) {
+  const velmo::api::ExportLock lock;
   if (name == nullptr || text == nullptr) return 0;
   try {
     const char* found = velmo::catalogue::DisplayTextOfValue(name, value);
@@ -26,6 +28,7 @@ VELMO_API uint8_t GetValStr_Velmo(const char* name, int32_t value, char* text) {
 }
 
 VELMO_API uint8_t GetIdxStr_Velmo(const char* name, int32_t index, char* text) {
+  const velmo::api::ExportLock lock;
   if (name == nullptr || text == nullptr) return 0;
   try {
     const char* found = velmo::catalogue::DisplayTextOfIndex(name, index);
@@ -38,6 +41,7 @@ VELMO_API uint8_t GetIdxStr_Velmo(const char* name, int32_t index, char* text) {
 }
 
 VELMO_API int32_t GetValIdx_Velmo(const char* name, int32_t value, int32_t* index) {
+  const velmo::api::ExportLock lock;
   int32_t result = -1;
   try {
     if (name != nullptr) result = velmo::catalogue::IndexOfValue(name, value);
@@ -49,6 +53,7 @@ VELMO_API int32_t GetValIdx_Velmo(const char* name, int32_t value, int32_t* inde
 }
 
 VELMO_API int32_t GetIdxVal_Velmo(const char* name, int32_t index, int32_t* value) {
+  const velmo::api::ExportLock lock;
   int32_t result = -1;
   try {
     if (name != nullptr) result = velmo::catalogue::ValueOfIndex(name, index);

@@ -1,14 +1,42 @@
 // Nothing is thrown across the library boundary: an export runs its body
 // through Guard, and an exception that escapes reads as 99, a case the
 // operation does not handle.
+//
+// One caller at a time: every export holds the library-wide export lock for
+// as long as it runs (Guard takes it; an export that does not run through
+// Guard holds an ExportLock). A second thread that calls in meanwhile waits
+// until the first call returns. The lock is recursive, so an export may call
+// another export, and a window message dispatched on the caller's thread
+// while sampling may call in again. CommVelmo has its own lock of the same
+// kind; Velmo takes its own first and CommVelmo's only inside it, never the
+// other way round.
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 
 namespace velmo::api {
 
+// The lock itself: one per library (the exports are built into one module).
+inline std::recursive_mutex& ExportMutex() {
+  static std::recursive_mutex mutex;
+  return mutex;
+}
+
+// Held for the lifetime of the object.
+class ExportLock {
+ public:
+  ExportLock() : lock_(ExportMutex()) {}
+  ExportLock(const ExportLock&) = delete;
+  ExportLock& operator=(const ExportLock&) = delete;
+
+ private:
+  std::lock_guard<std::recursive_mutex> lock_;
+};
+
 template <typename F>
 int32_t Guard(F&& body) {
+  const ExportLock lock;
   try {
     return body();
   } catch (...) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "velmo.h"
+#include "velmo/api/guard.h"
 #include "velmo/image/offline_image.h"
 #include "velmo/status/status_codes.h"
 
@@ -13,6 +14,7 @@ constexpr int32_t kUnhandled = velmo::status::kUnhandledCase;
 }  // namespace
 
 VELMO_API int32_t GetVariable_Velmo(const char* name, double* value) {
+  const velmo::api::ExportLock lock;
   if (name == nullptr || value == nullptr) return velmo::status::kInvalidParameter;
   try {
     return velmo::state::GetImageValue(name, value);
@@ -22,6 +24,7 @@ VELMO_API int32_t GetVariable_Velmo(const char* name, double* value) {
 }
 
 VELMO_API int32_t PutVariable_Velmo(const char* name, double value) {
+  const velmo::api::ExportLock lock;
   if (name == nullptr) return velmo::status::kInvalidParameter;
   try {
     return velmo::state::PutImageValue(name, value);
@@ -32,6 +35,7 @@ VELMO_API int32_t PutVariable_Velmo(const char* name, double value) {
 
 VELMO_API int32_t GetProp_Velmo(const char* name, int32_t* datatype, double* minimum,
                                 double* maximum, double* defaultValue, char* unit) {
+  const velmo::api::ExportLock lock;
   if (name == nullptr || datatype == nullptr || minimum == nullptr || maximum == nullptr ||
       defaultValue == nullptr || unit == nullptr) {
     return velmo::status::kInvalidParameter;
@@ -54,6 +58,7 @@ VELMO_API int32_t GetProp_Velmo(const char* name, int32_t* datatype, double* min
 }
 
 VELMO_API int32_t SetNode_Velmo(uint32_t node) {
+  const velmo::api::ExportLock lock;
   try {
     return velmo::state::SelectNode(node);
   } catch (...) {
@@ -62,6 +67,7 @@ VELMO_API int32_t SetNode_Velmo(uint32_t node) {
 }
 
 VELMO_API int32_t GetMode_Velmo(int32_t* mode) {
+  const velmo::api::ExportLock lock;
   if (mode == nullptr) return velmo::status::kInvalidParameter;
   try {
     return velmo::state::GetImageMode(mode);
@@ -71,6 +77,7 @@ VELMO_API int32_t GetMode_Velmo(int32_t* mode) {
 }
 
 VELMO_API int32_t SetOpMode_Velmo(int32_t opMode) {
+  const velmo::api::ExportLock lock;
   try {
     return velmo::state::SetImageOpMode(opMode);
   } catch (...) {
@@ -79,6 +86,7 @@ VELMO_API int32_t SetOpMode_Velmo(int32_t opMode) {
 }
 
 VELMO_API int32_t SetSetupS21_Velmo(int32_t value) {
+  const velmo::api::ExportLock lock;
   try {
     return velmo::state::SetImageSetupS21(value);
   } catch (...) {

@@ -1,5 +1,6 @@
 // Catalogue queries that depend on the link or on the connected drive.
 #include "velmo.h"
+#include "velmo/api/guard.h"
 #include "velmo/image/link_queries.h"
 #include "velmo/library.h"
 
@@ -18,6 +19,7 @@ bool NvFlagsMatch(const Descriptor& d, bool user) {
 }  // namespace
 
 VELMO_API uint8_t ReadOnly_Velmo(const char* name, uint8_t* value) {
+  const velmo::api::ExportLock lock;
   if (name == nullptr || value == nullptr) return 0;
   try {
     velmo::catalogue::FlagAnswer a = velmo::catalogue::ReadOnlyOf(name);
@@ -30,6 +32,7 @@ VELMO_API uint8_t ReadOnly_Velmo(const char* name, uint8_t* value) {
 }
 
 VELMO_API uint8_t ForUser_Velmo(const char* name, uint8_t* value) {
+  const velmo::api::ExportLock lock;
   if (value == nullptr) return 0;
   *value = 0;
   if (name == nullptr) return 0;
@@ -43,6 +46,7 @@ VELMO_API uint8_t ForUser_Velmo(const char* name, uint8_t* value) {
 }
 
 VELMO_API uint8_t UserNVPara_Velmo(const char* name, uint8_t* value) {
+  const velmo::api::ExportLock lock;
   if (value == nullptr) return 0;
   *value = 0;
   if (name == nullptr) return 0;
@@ -61,6 +65,7 @@ VELMO_API uint8_t UserNVPara_Velmo(const char* name, uint8_t* value) {
 }
 
 VELMO_API uint8_t MfgNVPara_Velmo(const char* name, uint8_t* value) {
+  const velmo::api::ExportLock lock;
   if (name == nullptr || value == nullptr) return 0;
   try {
     const Descriptor* d = velmo::catalogue::Cat().FindVar(name);

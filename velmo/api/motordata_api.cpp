@@ -28,6 +28,7 @@ VELMO_API int32_t LoadShowData_TQKMDB(void) {
 }
 
 VELMO_API int32_t GetMotorData_TQKMDB(const char* name, char* text) {
+  const velmo::api::ExportLock lock;
   if (name == nullptr || text == nullptr) return kInvalidParameter;
   return Guard([&] {
     const md::MdbField* field = md::FindField(name);
@@ -40,6 +41,7 @@ VELMO_API int32_t GetMotorData_TQKMDB(const char* name, char* text) {
 }
 
 VELMO_API int32_t GetDataUnit_TQKMDB(const char* name, char* text) {
+  const velmo::api::ExportLock lock;
   if (name == nullptr || text == nullptr) return kInvalidParameter;
   return Guard([&] {
     const md::MdbField* field = md::FindField(name);
@@ -61,6 +63,7 @@ VELMO_API int32_t compute_check_sum_all(void) {
 }
 
 VELMO_API int32_t Read_TQKMDB(int32_t* block) {
+  const velmo::api::ExportLock lock;
   if (block == nullptr) return kInvalidParameter;
   return Guard([&] {
     md::Block read{};
@@ -72,6 +75,7 @@ VELMO_API int32_t Read_TQKMDB(int32_t* block) {
 
 VELMO_API int32_t Check_TQKMDB(const int32_t* block, int32_t* retries, int32_t* index, int32_t* readBack,
                                int32_t* expected) {
+  const velmo::api::ExportLock lock;
   if (block == nullptr || retries == nullptr || index == nullptr || readBack == nullptr || expected == nullptr) {
     return kInvalidParameter;
   }
@@ -79,12 +83,14 @@ VELMO_API int32_t Check_TQKMDB(const int32_t* block, int32_t* retries, int32_t* 
 }
 
 VELMO_API int32_t Write_TQKMDB(const int32_t* block) {
+  const velmo::api::ExportLock lock;
   if (block == nullptr) return kInvalidParameter;
   return Guard([&] { return md::WriteBlock(block); });
 }
 
 VELMO_API int32_t Write_Verify_TQKMDB(const int32_t* block, int32_t* retries, int32_t* index, int32_t* readBack,
                                       int32_t* expected) {
+  const velmo::api::ExportLock lock;
   if (block == nullptr || retries == nullptr || index == nullptr || readBack == nullptr || expected == nullptr) {
     return kInvalidParameter;
   }
@@ -92,36 +98,43 @@ VELMO_API int32_t Write_Verify_TQKMDB(const int32_t* block, int32_t* retries, in
 }
 
 VELMO_API int32_t Write_Verify_TQKMDB_v2(const int32_t* block, const int32_t* calibByte, const int32_t* offset) {
+  const velmo::api::ExportLock lock;
   if (block == nullptr || calibByte == nullptr || offset == nullptr) return kInvalidParameter;
   return Guard([&] { return md::WriteVerifyBlockByGeneration(block, *calibByte, *offset); });
 }
 
 VELMO_API int32_t Read_TQK(const char* name, double* value) {
+  const velmo::api::ExportLock lock;
   if (name == nullptr || value == nullptr) return kInvalidParameter;
   return Guard([&] { return md::ReadCalib(name, value); });
 }
 
 VELMO_API int32_t Write_TQK(const char* name, double value) {
+  const velmo::api::ExportLock lock;
   if (name == nullptr) return kInvalidParameter;
   return Guard([&] { return md::WriteCalib(name, value); });
 }
 
 VELMO_API int32_t Read_TQKFPGA(int32_t* bytes) {
+  const velmo::api::ExportLock lock;
   if (bytes == nullptr) return kInvalidParameter;
   return Guard([&] { return md::ReadFirmwareBytes(bytes); });
 }
 
 VELMO_API int32_t Check_gen_of_TQK(int32_t* generation, int32_t* baudCode, int32_t* supported) {
+  const velmo::api::ExportLock lock;
   if (generation == nullptr || baudCode == nullptr || supported == nullptr) return kInvalidParameter;
   return Guard([&] { return md::CheckGeneration(generation, baudCode, supported); });
 }
 
 VELMO_API int32_t Read_TQK_2_Memory(int32_t* image) {
+  const velmo::api::ExportLock lock;
   if (image == nullptr) return kInvalidParameter;
   return Guard([&] { return md::ReadFlashImage(image); });
 }
 
 VELMO_API int32_t Write_Verify_TQK_2_MDB(const int32_t* block, const int32_t* calibByte, const int32_t* offsetByte) {
+  const velmo::api::ExportLock lock;
   if (block == nullptr || calibByte == nullptr || offsetByte == nullptr) return kInvalidParameter;
   return Guard([&] { return md::WriteVerifyFlash(block, *calibByte, *offsetByte); });
 }

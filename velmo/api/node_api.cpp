@@ -57,6 +57,7 @@ VELMO_API int32_t SetDriveType_Velmo(int32_t type) {
 }
 
 VELMO_API uint8_t IsFileBiqCoef_Velmo(void) {
+  const velmo::api::ExportLock lock;
   try {
     return Current().biquadInFile != 0 ? 1 : 0;
   } catch (...) {

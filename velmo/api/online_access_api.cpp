@@ -17,11 +17,13 @@ using ::velmo::status::kInvalidParameter;
 }  // namespace
 
 VELMO_API int32_t GetVariableOnline_Velmo(const char* name, double* value) {
+  const velmo::api::ExportLock lock;
   if (name == nullptr || value == nullptr) return kInvalidParameter;
   return velmo::api::Guard([&] { return velmo::online::GetVariableOnline(name, value); });
 }
 
 VELMO_API int32_t PutVariableOnline_Velmo(const char* name, double value) {
+  const velmo::api::ExportLock lock;
   if (name == nullptr) return kInvalidParameter;
   return velmo::api::Guard([&] {
     // OpMode written by its exact name also refreshes the online control mode.
@@ -33,6 +35,7 @@ VELMO_API int32_t PutVariableOnline_Velmo(const char* name, double value) {
 }
 
 VELMO_API int32_t GetStringOnline_Velmo(const char* name, const char* /*unused*/, char* text) {
+  const velmo::api::ExportLock lock;
   if (name == nullptr || text == nullptr) return kInvalidParameter;
   return velmo::api::Guard([&] {
     std::string result;
@@ -47,6 +50,7 @@ VELMO_API int32_t GetStringOnline_Velmo(const char* name, const char* /*unused*/
 }
 
 VELMO_API int32_t PutStringOnline_Velmo(const char* name, const char* text) {
+  const velmo::api::ExportLock lock;
   if (name == nullptr || text == nullptr) return kInvalidParameter;
   return velmo::api::Guard([&] {
     // Look no further than one character past the longest text: 25 tell
@@ -58,6 +62,7 @@ VELMO_API int32_t PutStringOnline_Velmo(const char* name, const char* text) {
 }
 
 VELMO_API int32_t CKLogicVersion_Velmo(uint8_t* yesno) {
+  const velmo::api::ExportLock lock;
   if (yesno == nullptr) return kInvalidParameter;
   return velmo::api::Guard([&] { return velmo::online::CheckLogicVersion(yesno); });
 }

@@ -11,6 +11,7 @@ using ::velmo::status::kInvalidParameter;
 }  // namespace
 
 VELMO_API int32_t GetModelOnline_Velmo(int32_t* model) {
+  const velmo::api::ExportLock lock;
   if (model == nullptr) return kInvalidParameter;
   return velmo::api::Guard([&] { return velmo::state::ReadModelOnline(model); });
 }
@@ -20,11 +21,13 @@ VELMO_API int32_t CKModel_Velmo(void) {
 }
 
 VELMO_API int32_t GetModeOnline_Velmo(int32_t* mode) {
+  const velmo::api::ExportLock lock;
   if (mode == nullptr) return kInvalidParameter;
   return velmo::api::Guard([&] { return velmo::state::ReadModeOnline(velmo::state::ModeRule::kOnline, mode); });
 }
 
 VELMO_API int32_t GetModeOnline_GUI_Velmo(int32_t* mode) {
+  const velmo::api::ExportLock lock;
   if (mode == nullptr) return kInvalidParameter;
   return velmo::api::Guard([&] { return velmo::state::ReadModeOnline(velmo::state::ModeRule::kGui, mode); });
 }

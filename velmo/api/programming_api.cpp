@@ -14,11 +14,13 @@ velmo::platform::WindowHandle WindowOf(int64_t window) {
 }  // namespace
 
 VELMO_API int32_t HandleISCFile_Velmo(const char* fileName, int32_t operation, int64_t window) {
+  const velmo::api::ExportLock lock;
   if (fileName == nullptr) return velmo::status::kCannotOpenFile;
   return velmo::api::Guard([&] { return velmo::programming::HandleIscFile(fileName, operation, WindowOf(window)); });
 }
 
 VELMO_API int32_t HandleI00File_Velmo(const char* fileName, int32_t operation, int64_t window) {
+  const velmo::api::ExportLock lock;
   if (fileName == nullptr) return velmo::status::kCannotOpenFile;
   return velmo::api::Guard([&] { return velmo::programming::HandleI00File(fileName, operation, WindowOf(window)); });
 }

@@ -1,10 +1,12 @@
 // Version support: whether a drive firmware has a variable.
 #include "velmo.h"
+#include "velmo/api/guard.h"
 #include "velmo/image/version_rules.h"
 
 VELMO_API int32_t ParamSupportedByVersion_Velmo(const char* name, const char* version,
                                                 int32_t logicVersion, int32_t node,
                                                 uint8_t* supported) {
+  const velmo::api::ExportLock lock;
   if (supported == nullptr) return 0;
   uint8_t answer = 0;
   try {
