@@ -30,6 +30,9 @@ need_packages() {
   if [ "${1:-}" = windows ]; then
     command -v x86_64-w64-mingw32-g++-posix >/dev/null || missing+=(mingw-w64)
     command -v wine64 >/dev/null || [ -x /usr/lib/wine/wine64 ] || missing+=(wine64 wine)
+    # widl, Wine's IDL files and stdole2.tlb, for the automation server's type library
+    command -v x86_64-w64-mingw32-widl >/dev/null || missing+=(mingw-w64-tools)
+    [ -f /usr/include/wine/wine/windows/oaidl.idl ] || missing+=(wine64-tools)
   fi
   printf '%s\n' "${missing[@]}"
 }

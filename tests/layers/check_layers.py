@@ -74,12 +74,17 @@ TOOL_ALLOWED = {
     "velmo/library.h",
 }
 
-# Operating-system headers: only platform/ includes them.
+# The automation server is Windows-only by nature and sits on top of Velmo:
+# it includes the system's COM headers, its own files, the header widl
+# generates from its IDL, and of Velmo only the public header.
+VELMOCOM_GENERATED = {"VelmoCom.h"}
+
+# Operating-system headers: only platform/ (and velmocom/) include them.
 OS_HEADER = re.compile(
     r"^(windows\.h|unistd\.h|termios\.h|fcntl\.h|sys/.*|poll\.h|dlfcn\.h|pthread\.h)$",
     re.IGNORECASE)
 
-SCANNED = ("platform", "commvelmo", "velmo", "sim", "tools")
+SCANNED = ("platform", "commvelmo", "velmo", "velmocom", "sim", "tools")
 SOURCE_EXT = (".h", ".hpp", ".c", ".cc", ".cpp")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 
@@ -144,6 +149,14 @@ def check_file(root, path, problems):
             quote, name = m.groups()
             where = "%s:%d: #include %s%s%s: " % (
                 path, number, quote, name, '"' if quote == '"' else ">")
+            if top == "velmocom":
+                if quote == '"' and name not in VELMOCOM_GENERATED:
+                    target = resolve(root, "velmocom/" + name) and "velmocom/" + name
+                    target = target or resolve(root, name)
+                    if target is None or not target.startswith(("velmocom/", "include/")):
+                        problems.append(where + "the automation server uses its own files and "
+                                        "the public headers only")
+                continue
             if quote == "<":
                 if top != "platform" and OS_HEADER.match(name):
                     problems.append(where + "operating-system header outside platform/")

@@ -12,6 +12,7 @@ CHECKER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "check_layers
 # Headers every case tree holds, so that includes of them resolve.
 HEADERS = [
     "include/velmo.h",
+    "velmocom/a.h",
     "platform/serial.h",
     "commvelmo/state.h",
     "velmo/status/status_codes.h",
@@ -56,6 +57,8 @@ class LadderCheckTest(unittest.TestCase):
             ("sim/a.cpp", '#include "platform/serial.h"\n#include "sim/drive.h"\n'),
             ("tools/velmo/a.cpp", '#include "velmo.h"\n#include "commvelmo/state.h"\n'),
             ("platform/posix/a.cpp", "#include <unistd.h>\n#include <sys/ioctl.h>\n"),
+            ("velmocom/a.cpp", '#include <windows.h>\n#include <ole2.h>\n#include "velmo.h"\n'
+                               '#include "VelmoCom.h"\n#include "a.h"\n'),
         ]
         for path, text in cases:
             with self.subTest(path=path):
@@ -84,6 +87,9 @@ class LadderCheckTest(unittest.TestCase):
             ("sim/a.cpp", "#  include <Windows.h>\n", 1, "operating-system header"),
             ("tools/velmo/a.cpp", "#include <sys/wait.h>\n", 1, "operating-system header"),
             ("velmo/state/a.cpp", '#include "velmo/state/gone.h"\n', 1, "not found"),
+            ("velmocom/a.cpp", '#include <windows.h>\n#include "velmo/library.h"\n', 2,
+             "public headers only"),
+            ("velmocom/a.cpp", '#include "sim/drive.h"\n', 1, "public headers only"),
         ]
         for path, text, line, why in cases:
             with self.subTest(path=path, text=text):
