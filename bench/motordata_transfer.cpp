@@ -15,6 +15,7 @@
 //   cpu_share    this process's processor time over the time taken (the
 //                drive runs in its own process).
 //   exchanges_19200, exchanges_115200, pauses_ms  per iteration.
+//   extra_us_per_exchange  the time beyond wire and pauses, per exchange.
 //
 // velmo-sim is taken from the build tree beside this program, or from the
 // environment variable VELMO_SIM.
@@ -173,6 +174,9 @@ void Measure(benchmark::State& state, Rig& rig, Step step) {
   state.counters["exchanges_19200"] = static_cast<double>(f.slow) / n;
   state.counters["exchanges_115200"] = static_cast<double>(f.fast) / n;
   state.counters["pauses_ms"] = f.pausesS * 1000.0 / n;
+  // What is left over, per exchange: the link's and the line's own latency.
+  const double exchanges = static_cast<double>(f.slow + f.fast);
+  state.counters["extra_us_per_exchange"] = exchanges > 0 ? (f.wallS - f.wireS - f.pausesS) * 1e6 / exchanges : 0;
 }
 
 void BM_ReadBlock(benchmark::State& state) {
