@@ -70,19 +70,22 @@ int32_t BridgeRead(int32_t function, int32_t* byte) {
 
 // Polls the bridge status until done(status) holds, at most limitMs (shortened
 // like the pauses in tests): 1, a failed read's code, or 52 when the device
-// never reported ready.
+// never reported ready. The device is given a few polls however long they
+// took, so that a caller held up by the system between two polls does not
+// give up on a device that was about to answer.
 template <typename Done>
 int32_t AwaitStatus(uint32_t limitMs, bool sendReadStatus, Done done) {
+  constexpr int kMinPolls = 16;
   const uint64_t start = platform::MilliClock();
   const uint32_t limit = platform::PauseSpanMs(limitMs);
-  for (;;) {
+  for (int polls = 1;; ++polls) {
     int32_t status = kSuccess;
     if (sendReadStatus) status = FlashCommand(kFlashReadStatus);
     int32_t value = 0;
     if (status == kSuccess) status = FlashStatus(&value);
     if (status != kSuccess) return status;
     if (done(value)) return kSuccess;
-    if (platform::MilliClock() - start > limit) return status::kTqkEepromNotReady;
+    if (polls >= kMinPolls && platform::MilliClock() - start > limit) return status::kTqkEepromNotReady;
   }
 }
 

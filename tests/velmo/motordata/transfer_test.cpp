@@ -5,6 +5,7 @@
 #include <array>
 #include <chrono>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "motordata_fixture.h"
@@ -360,6 +361,21 @@ TEST_F(MotorDataTest, FlashPageThatProgramsWrong) {
   EXPECT_EQ(Write_Verify_TQK_2_MDB(block.data(), &calib, &offset), 13);
   EXPECT_FALSE(InDiagnostics());
   EXPECT_FALSE(DeviceWriteEnabled());
+}
+
+TEST_F(MotorDataTest, FlashStatusPollsHeldUpPastTheLimitStillWaitForTheDevice) {
+  // Each status read is held up beyond the whole (shortened) limit: the erase
+  // and each page program still get the few polls the device needs.
+  Connect(FeedbackKind::Gen2);
+  rule_ = [](bool write, uint8_t reg, uint8_t value) {
+    if (write && reg == 23 && value == 0x72) std::this_thread::sleep_for(std::chrono::milliseconds(12));
+    return false;
+  };
+  const Block block = ChangedBlock(10, 0x2A);
+  int32_t calib = 1, offset = 2;
+  EXPECT_EQ(Write_Verify_TQK_2_MDB(block.data(), &calib, &offset), 1);
+  rule_ = nullptr;
+  Device([&](sim::FeedbackDevice& d) { EXPECT_EQ(d.FlashByte(0x3FE80 + 10), 0x2A); });
 }
 
 TEST_F(MotorDataTest, FlashDeviceThatStopsAnsweringReturnsWithinTheBound) {
