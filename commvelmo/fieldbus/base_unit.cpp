@@ -51,6 +51,9 @@ bool CBaseUnitQuorix::CloseHandles(void* nodeValidate, void* nodeDelete, void* c
   if (code != 0) {
     lastLibraryError_ = code;
     closeStep_ = kCloseStepControllerDelete;
+    // Both handles are forgotten, so nothing is left to close: the next
+    // Connect opens afresh instead of failing on the absent controller.
+    connected_ = false;
     return false;
   }
   // A closed connection is not connected, so the next Connect opens afresh.
