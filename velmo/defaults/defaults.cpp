@@ -43,6 +43,40 @@ constexpr int32_t kTypeILmtMinus = 43;
 constexpr int32_t kTypeILmtPlus = 44;
 constexpr int32_t kTypeLogicVer = 17;
 
+// A number too large or too small for a double, as strtod gives it: an
+// infinity of its sign when its magnitude is 10 or more, else a zero.
+double OutOfRangeNumber(std::string_view number) {
+  std::size_t i = 0;
+  const bool negative = !number.empty() && number[0] == '-';
+  if (negative) ++i;
+  int64_t intDigits = 0;        // integer digits from the first non-zero one
+  int64_t fractionZeros = 0;    // zeros after the point before the first non-zero digit
+  bool nonZeroSeen = false;
+  for (; i < number.size() && number[i] >= '0' && number[i] <= '9'; ++i) {
+    if (number[i] != '0') nonZeroSeen = true;
+    if (nonZeroSeen && intDigits < 1000000) ++intDigits;
+  }
+  if (i < number.size() && number[i] == '.') {
+    for (++i; i < number.size() && number[i] >= '0' && number[i] <= '9'; ++i) {
+      if (number[i] != '0') nonZeroSeen = true;
+      if (!nonZeroSeen && fractionZeros < 1000000) ++fractionZeros;
+    }
+  }
+  int64_t exponent = 0;
+  if (i < number.size() && (number[i] == 'e' || number[i] == 'E')) {
+    ++i;
+    bool negativeExponent = false;
+    if (i < number.size() && (number[i] == '+' || number[i] == '-')) negativeExponent = number[i++] == '-';
+    for (; i < number.size() && number[i] >= '0' && number[i] <= '9'; ++i) {
+      if (exponent < 1000000000) exponent = exponent * 10 + (number[i] - '0');
+    }
+    if (negativeExponent) exponent = -exponent;
+  }
+  const int64_t decade = (intDigits > 0 ? intDigits - 1 : -(fractionZeros + 1)) + exponent;
+  const double magnitude = decade > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+  return negative ? -magnitude : magnitude;
+}
+
 // The leading decimal number of a text, as the C library's strtod reads it
 // (leading white space and a plus sign allowed); 0 when there is none.
 double LeadingNumber(std::string_view text) {
@@ -50,7 +84,12 @@ double LeadingNumber(std::string_view text) {
   while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
   if (i < text.size() && text[i] == '+') ++i;
   double v = 0;
-  const auto r = std::from_chars(text.data() + i, text.data() + text.size(), v);
+  const char* begin = text.data() + i;
+  const auto r = std::from_chars(begin, text.data() + text.size(), v);
+  if (r.ec == std::errc::result_out_of_range) {
+    // "1e999" is a huge number, not a missing one: it must not read as 0.
+    return OutOfRangeNumber(std::string_view(begin, static_cast<std::size_t>(r.ptr - begin)));
+  }
   return r.ec == std::errc{} ? v : 0.0;
 }
 

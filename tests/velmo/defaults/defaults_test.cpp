@@ -271,6 +271,7 @@ TEST_F(DefaultsTest, SetFromTextCases) {
   };
   constexpr int32_t kUnchanged = -999;
   constexpr int32_t kChanged = -998;  // anything but kUnchanged
+  const std::string kDigits400 = "1" + std::string(400, '0');
   const Case cases[] = {
       {"OpMode", "Position", 3, 1, "OpMode", 3},
       {"CmdSrc", "PWM_Input", 3, 1, "CmdSrc", 1},
@@ -289,6 +290,11 @@ TEST_F(DefaultsTest, SetFromTextCases) {
       {"AuxFBType", "Sideways", 3, 23, "AFBSrc", kUnchanged},
       {"kvp", "0.0318 V/A", 3, 1, "KVP", kChanged},  // numbers: any case, the leading number
       {"PosErrorMax", "abc", 3, 1, "PosErrorMax", kChanged},  // no number reads as 0
+      // Numbers beyond a double are infinities, refused like any value out of range.
+      {"PosErrorMax", "1e999", 3, 1, "PosErrorMax", kUnchanged},
+      {"GearIn", "-25e99999999999", 3, 1, "GearIn", kUnchanged},
+      {"EncOutPPR", kDigits400.c_str(), 3, 1, "EncOutPPR", kUnchanged},
+      {"PosErrorMax", "0.000001e-999", 3, 1, "PosErrorMax", kChanged},  // a tiny one is 0
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " = " + c.text);
