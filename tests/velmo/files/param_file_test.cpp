@@ -3,7 +3,10 @@
 // read sets, a failed write that keeps the old file, and round trips.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdarg>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -163,6 +166,91 @@ TEST_F(ParamFileTest, UnitColumnFollowsCommandSourceAndControlMode) {
   Slot("CmdSrc", 1) = 0;
   Slot("OpMode", 1) = 4;
   EXPECT_EQ(WRToFileUser_Velmo(Path("u.txt").c_str()), 80023);
+}
+
+// The whole file rebuilt with the C library's printf from the image values
+// and the descriptors' unit texts, independently of the golden files.
+std::string Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Printf(const char* format, ...) {
+  char buf[1024];
+  va_list args;
+  va_start(args, format);
+  const int n = std::vsnprintf(buf, sizeof buf, format, args);
+  va_end(args);
+  return n < 0 ? std::string() : std::string(buf, std::min<std::size_t>(sizeof buf - 1, static_cast<std::size_t>(n)));
+}
+
+TEST_F(ParamFileTest, LinesAreThePrintfFormsOfTheImageValues) {
+  const std::vector<const char*> kUserSet = {
+      "ARF0", "ARF1", "AuxFBDivisor", "AuxFBType", "BatFDis", "BQ0B2", "BQ0K1", "BQ0B1", "BQ0K2",
+      "BQ1B2", "BQ1K1", "BQ1B1", "BQ1K2", "BQ2B2", "BQ2K1", "BQ2B1", "BQ2K2", "BQ3B2", "BQ3K1",
+      "BQ3B1", "BQ3K2", "CmdF0", "CmdGain", "CmdInNullEnb", "CmdOffset", "CmdSrc", "Command",
+      "CommMode", "CommOff", "DInp1Pol", "DInp2Pol", "DInp3Pol", "DInp4Pol", "DM1Map", "DM2Map",
+      "DPoles", "EncOut", "EncOutPPR", "EncOutZOffset", "EnInhibitCCW", "EnInhibitCW", "FBDivisor",
+      "FBSrc", "FbType", "FilterType", "FltDiag", "FltRstMode", "GearIn", "GearOut", "HSInp1Pol",
+      "I2TF0", "I2TTrip", "ILmtMinus", "ILmtPlus", "ITMode", "KIP", "KPP", "KVFF", "KVI", "KVP",
+      "OpMode", "PosCmdSrc", "PosErrorMax", "SelTQKParam", "TQKSpan"};
+  const std::vector<const char*> kMfgSet = {"DeadBand", "EMUFunc", "HstSet", "IdCmd", "ITF0",
+                                            "IUOffset", "IVOffset", "MTempLimit", "MTempLimitPol",
+                                            "PWMFreq", "TQKDiag", "VBusOV", "VBusRG", "VBusUV"};
+  struct Case {
+    int32_t driveType, model, logic, opMode, cmdSrc;
+  };
+  const Case cases[] = {
+      {1, 28, 3, 0, 0}, {2, 29, 4, 1, 2}, {1, 14, 2, 1, 1}, {2, 27, 4, 0, 1}, {7, 31, 3, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("type " + std::to_string(c.driveType) + " model " + std::to_string(c.model) +
+                 " logic " + std::to_string(c.logic) + " mode " + std::to_string(c.opMode) +
+                 " source " + std::to_string(c.cmdSrc));
+    velmo::ResetLibrary();
+    DefaultNode(1, c.driveType == 7 ? 1 : c.driveType, c.model, c.logic);
+    Lib().nodes.nodes[1].driveType = c.driveType;  // an edition of neither kind
+    ASSERT_EQ(SetOpMode_Velmo(c.opMode), 1);
+    Slot("CmdSrc", 1) = c.cmdSrc;
+    ASSERT_EQ(PutVariable_Velmo("KVP", 0.0123456789), 1);
+    const std::string model = velmo::catalogue::ValueToFileText("Model", c.model, 1).value_or("?");
+    const std::string edition = c.driveType == 1 ? "(-ANL)\n" : c.driveType == 2 ? "(-FBN)\n" : "\n";
+    const std::string units = c.opMode == 1 ? "ActiveCMDUnits Velocity\n" : "ActiveCMDUnits Torque/Current\n";
+    for (bool mfg : {false, true}) {
+      std::string want = Printf("%s \n", mfg ? "Drive--Orvex_Base_Unit--Mfg" : "Drive--Orvex_Base_Unit") +
+                         Printf("%s%d \n", "FileVersion ", c.logic) +
+                         Printf("DriveModel %s ", model.c_str()) + edition + units;
+      for (const char* name : mfg ? kMfgSet : kUserSet) {
+        const velmo::catalogue::Descriptor* d = velmo::catalogue::Cat().FindVar(name);
+        ASSERT_NE(d, nullptr) << name;
+        const std::string n(name);
+        int32_t type = d->datatype;
+        if (n == "ILmtPlus" || n == "ILmtMinus") type = c.logic < 3 ? 1 : 43;
+        if ((type == 34 || type == 242) && c.driveType != 1) continue;
+        if ((type == 243 || type == 3) && c.driveType != 2) continue;
+        const int column = type <= 3 || type == 34 || type == 242 || type == 243 || n == "FBDivisor"
+                               ? 0
+                               : (c.cmdSrc == 1 ? 2 : 0) + (c.opMode == 1 ? 0 : 1);
+        const char* unit = d->units[static_cast<std::size_t>(column)];
+        if (type <= 3) {
+          const int32_t raw = type == 3 ? static_cast<int32_t>(Value(name)) : Slot(name, 1);
+          const std::string text = velmo::catalogue::ValueToFileText(name, raw, 1).value_or("?");
+          want += Printf("%-16s = %-48s %-16s\n", name, text.c_str(), unit);
+        } else if (n == "FBDivisor") {
+          want += Printf("%-16s = %-48d %-16s\n", name, static_cast<int>(Value(name)), unit);
+        } else {
+          want += Printf("%-16s = %-48f %-16s\n", name, Value(name), unit);
+        }
+      }
+      const std::string out = Path(mfg ? "m.txt" : "u.txt");
+      ASSERT_EQ(mfg ? WRToFileMfg_Velmo(out.c_str()) : WRToFileUser_Velmo(out.c_str()), 1);
+#ifdef _WIN32
+      std::string crlf;
+      for (char ch : want) {
+        if (ch == '\n') crlf += '\r';
+        crlf += ch;
+      }
+      want = crlf;
+#endif
+      EXPECT_EQ(ReadBytes(out), want) << (mfg ? "manufacturing" : "user");
+    }
+  }
 }
 
 TEST_F(ParamFileTest, WriterFailuresLeaveTheOldFileAsItWas) {
