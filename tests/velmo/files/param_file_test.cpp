@@ -447,6 +447,20 @@ TEST_F(ParamFileTest, BiQuadAndProgrammableEncoderFlags) {
   EXPECT_EQ(IsFileBiqCoef_Velmo(), 0);  // the prefix is compared exactly
 }
 
+TEST_F(ParamFileTest, CommandLevelsOfAFileWithoutCommandLinesComeFromTheLastOneRead) {
+  ASSERT_EQ(SetNode_Velmo(2), 1);
+  ASSERT_EQ(ReadUserText(UserHeader() + "CmdSrc = Analog_Input\nCmdGain = 1.8\nCmdOffset = 0.25\n"), 1);
+  EXPECT_NEAR(Value("CmdGain"), 1.8, 0.02);
+  EXPECT_NEAR(Value("CmdOffset"), 0.25, 0.01);
+  ASSERT_EQ(SetNode_Velmo(3), 1);
+  Slot("PWMPlus", 3) = -777;
+  Slot("PWMMinus", 3) = -777;
+  ASSERT_EQ(ReadUserText(UserHeader() + "KVP = 0.05\n"), 1);
+  EXPECT_EQ(Slot("PWMPlus", 3), Slot("PWMPlus", 2));
+  EXPECT_EQ(Slot("PWMMinus", 3), Slot("PWMMinus", 2));
+  EXPECT_NEAR(Value("CmdGain"), 1.8, 0.02);
+}
+
 TEST_F(ParamFileTest, ParameterLineFields) {
   ASSERT_EQ(SetNode_Velmo(1), 1);
   // Leading blanks, a tab, no blank after "=", and anything after the value.
