@@ -139,6 +139,21 @@ TEST_F(TransferCommandTest, RestoreKeepsWhatTheFileDoesNotCarry) {
   EXPECT_EQ(std::stoi(reg.out.substr(at + 2)) & 0x0F, 0x05) << reg.out;
 }
 
+// A drive of logic version 2 read into offline node 2 (prepared as version
+// 3): the node takes the drive's version, so its values (gains and filters
+// are encoded by version) read as the drive's.
+TEST(TransferCommandLogicTest, ReadIntoAnOfflineNodeKeepsTheDrivesValues) {
+  SimProcess sim;
+  ASSERT_TRUE(sim.Start("--logic 2 --firmware 2.1A"));
+  const std::string image = "'" + sim.File("node2.txt") + "'";
+  const ToolRun drive = RunTool("--port 5 get KVP KVI ARF0", sim.Env());
+  ASSERT_EQ(drive.status, 0) << drive.err;
+  ASSERT_EQ(RunTool("--port 5 --node 2 --file " + image + " read user", sim.Env()).status, 0);
+  const ToolRun node = RunTool("--node 2 --file " + image + " get KVP KVI ARF0");
+  ASSERT_EQ(node.status, 0) << node.err;
+  EXPECT_EQ(node.out, drive.out);
+}
+
 TEST_F(TransferCommandTest, FailuresSayWhatAndWhere) {
   ASSERT_EQ(Run("--file " + File("image.txt") + " read user").status, 0);
   const struct {

@@ -21,6 +21,7 @@
 #include "velmo.h"
 #include "velmo/bulk/progress.h"
 #include "velmo/files/param_line.h"
+#include "velmo/state/offline_node.h"
 
 namespace velmo::tool {
 
@@ -137,6 +138,12 @@ int RunRead(const Options& options, int set, bool nv) {
     at = progress.Current();
   }
   if (c != 1) return FailTransfer(what, c, at);
+  // An offline node now holds the drive's values, encoded for the drive's
+  // logic version: the node takes that version, so they read back as read.
+  double logic = 0;
+  if (options.node != 0 && GetVariableOnline_Velmo("LogicVer", &logic) == 1) {
+    state::SetOfflineLogicVersion(options.node, static_cast<int32_t>(logic));
+  }
   if (!SaveCarriedImage(options)) return 1;
   std::printf("read the %s set from the drive's %s into node %d%s%s\n", SetName(set),
               nv ? "EEPROM" : "registers", options.node, options.file.empty() ? "" : ", saved to ",
