@@ -80,7 +80,7 @@ fuzz_short() {
   cmake --preset fuzz -DVELMO_WARNINGS_AS_ERRORS=ON >/dev/null
   cmake --build --preset fuzz -j "$jobs"
   for target in param_file_fuzz isc_file_fuzz i00_file_fuzz serial_reply_fuzz; do
-    bash fuzz/run.sh "$target" "$seconds" >"build/fuzz/$target.log" 2>&1 &
+    VELMO_FUZZ_NO_BUILD=1 bash fuzz/run.sh "$target" "$seconds" >"build/fuzz/$target.log" 2>&1 &
     pids+=($!)
   done
   for pid in "${pids[@]}"; do wait "$pid" || status=1; done

@@ -21,10 +21,14 @@ case "$target" in
   *) echo "unknown target '$target'" >&2; exit 2 ;;
 esac
 build=${VELMO_FUZZ_BUILD:-$root/build/fuzz}
-if [ ! -f "$build/build.ninja" ]; then
-  (cd "$root" && cmake --preset fuzz >/dev/null)
+# VELMO_FUZZ_NO_BUILD=1: the caller has built everything (several runs at once
+# must not build in the same folder).
+if [ -z "${VELMO_FUZZ_NO_BUILD:-}" ]; then
+  if [ ! -f "$build/build.ninja" ]; then
+    (cd "$root" && cmake --preset fuzz >/dev/null)
+  fi
+  cmake --build "$build" --target "$target" fuzz_seed_corpora >/dev/null
 fi
-cmake --build "$build" --target "$target" fuzz_seed_corpora >/dev/null
 corpus=$build/fuzz/corpus/$target
 findings=$build/fuzz/findings/$target
 mkdir -p "$corpus" "$findings"
