@@ -13,6 +13,7 @@
 
 #include "commvelmo.h"
 #include "commvelmo/state.h"
+#include "platform/clock.h"
 #include "platform/serial.h"
 #include "sim/drive.h"
 #include "sim/inprocess_link.h"
@@ -115,9 +116,13 @@ class RecordingPort : public velmo::platform::SerialPort {
 };
 
 void SerialSeeds(const fs::path& dir) {
-  for (int groups : {1, 2, 4, 8, 15}) {
+  for (int groups : {1, 2, 4, 8, 16, 32, 63}) {
     velmo::sim::DriveConfig config;
     config.logic = groups == 4 ? 4 : 3;
+    if (groups & 16) {
+      config.feedback = velmo::sim::FeedbackKind::Gen2;
+      config.firmware = "3.2N";
+    }
     velmo::sim::Drive drive(config);
     drive.SetEepromDelayMs(0);
     std::string replies(1, static_cast<char>(groups));
@@ -153,6 +158,33 @@ void SerialSeeds(const fs::path& dir) {
         GetStringOnline_Velmo("SerialNum", "", text);
         GetStringOnline_Velmo("VerLW", "", text);
       }
+      if (groups & 16) {
+        int32_t generation = 0, baud = 0, supported = 0, bytes[3] = {};
+        std::vector<int32_t> block(384);
+        Check_gen_of_TQK(&generation, &baud, &supported);
+        Read_TQKFPGA(bytes);
+        Read_TQKMDB(block.data());
+        LoadShowData_TQKMDB();
+        char field[64];
+        GetMotorData_TQKMDB("DPoles", field);
+        Read_TQK("SINGain", &v);
+      }
+      if (groups & 32) {
+        for (int32_t entry : {0, 1, 63}) GetFaultHistory_Velmo(entry, 7, &fault);
+        double mean = 0, spread = 0;
+        char unit[16];
+        GetParmMeanRMS_Velmo("VBus", 3, &mean, &spread, unit);
+        int32_t enabled = 0, mode = 0;
+        for (const char* name : {"KVP", "FBDivisor", "AFBMitEn", "ILmtPlus"}) {
+          GetParamEnabled_Velmo(name, 0, &enabled);
+          UserNVPara_Velmo(name, &yes);
+          MfgNVPara_Velmo(name, &yes);
+        }
+        GetModeOnline_GUI_Velmo(&mode);
+        CKModel_Velmo();
+        char combined[226];
+        GetValStr_Velmo("AuxFBMitFlt", 0x7F, combined);
+      }
       InitComPort(0, 19200);
     }
     velmo::platform::SetSerialOpener({});
@@ -168,6 +200,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const fs::path root = argv[1];
+  // The device pauses of the motor data sequences, cut short.
+  velmo::platform::SetPauseDivisor(1000);
   struct Target {
     const char* name;
     void (*make)(const fs::path&);

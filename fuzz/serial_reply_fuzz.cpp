@@ -3,8 +3,9 @@
 // with a fixed pad byte (bit 2 set, so an EEPROM completion poll ends), so no
 // exchange waits out the link's reply deadline. The first input byte selects
 // which groups of operations run: single register reads and online variable
-// reads, EEPROM cell sequences, a whole-set read of the live registers, and
-// the text reads (serial number, firmware).
+// reads, EEPROM cell sequences, a whole-set read of the live registers, the
+// text reads (serial number, firmware), the motor data of the feedback device
+// and the diagnostics (fault history, sampling, drive-dependent queries).
 // Nothing may crash, overrun a caller's area or hang.
 #include <cstddef>
 #include <cstdint>
@@ -96,6 +97,46 @@ void EepromSequences() {
   NVEraseUnit(3);
 }
 
+// The feedback device's motor data through the drive's port registers.
+void MotorData() {
+  int32_t generation = -1, baud = -1, supported = -1;
+  Check_gen_of_TQK(&generation, &baud, &supported);
+  int32_t bytes[3] = {};
+  Read_TQKFPGA(bytes);
+  static int32_t block[384 + 8];
+  for (int32_t& b : block) b = 0x5A5A5A5A;
+  const int32_t rc = Read_TQKMDB(block);
+  for (size_t i = 384; i < sizeof block / sizeof block[0]; ++i) VELMO_FUZZ_CHECK(block[i] == 0x5A5A5A5A);
+  if (rc == 1) {
+    for (size_t i = 0; i < 384; ++i) VELMO_FUZZ_CHECK(block[i] >= 0 && block[i] <= 255);
+  }
+  LoadShowData_TQKMDB();
+  Guarded<47> text;
+  text.Check(GetMotorData_TQKMDB("DPoles", text.area));
+  double v = 0;
+  Read_TQK("SINGain", &v);
+}
+
+// Fault history, sampling and the drive-dependent queries.
+void Diagnostics() {
+  uint8_t fault = 0;
+  for (int32_t entry : {0, 1, 63}) GetFaultHistory_Velmo(entry, 7, &fault);
+  double mean = 0, spread = 0;
+  Guarded<16> unit;
+  unit.Check(GetParmMeanRMS_Velmo("VBus", 3, &mean, &spread, unit.area));
+  int32_t enabled = 0, mode = 0;
+  for (const char* name : {"KVP", "FBDivisor", "AFBMitEn", "ILmtPlus"}) {
+    GetParamEnabled_Velmo(name, 0, &enabled);
+    uint8_t yes = 0;
+    UserNVPara_Velmo(name, &yes);
+    MfgNVPara_Velmo(name, &yes);
+  }
+  GetModeOnline_GUI_Velmo(&mode);
+  CKModel_Velmo();
+  Guarded<226> text;
+  GetValStr_Velmo("AuxFBMitFlt", 0x7F, text.area);
+}
+
 void BulkRead() {
   SetNode_Velmo(0);
   RDFromDriveUser_Velmo();
@@ -124,6 +165,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (groups & 2) EepromSequences();
   if (groups & 4) BulkRead();
   if (groups & 8) TextReads();
+  if (groups & 16) MotorData();
+  if (groups & 32) Diagnostics();
   InitComPort(0, 19200);
   return 0;
 }
