@@ -43,7 +43,16 @@ struct Area {
     }
     return true;
   }
+  // Not written at all (for the calls whose header says so on failure).
+  bool Untouched() const {
+    for (unsigned char b : bytes) {
+      if (b != kGuardByte) return false;
+    }
+    return true;
+  }
 };
+
+#define EXPECT_UNTOUCHED(area, what) EXPECT_TRUE((area).Untouched()) << "written on failure: " << (what)
 
 #define EXPECT_GUARDED(area, what) EXPECT_TRUE((area).Intact()) << "written past the area: " << (what)
 
@@ -125,6 +134,9 @@ std::vector<Case> VelmoCases() {
       const uint8_t ok = GetVarName_Velmo(n, a.text());
       EXPECT_GUARDED(a, n);
       EXPECT_EQ(ok != 0, n >= 1 && n <= 159) << n;
+      if (!ok) {
+        EXPECT_UNTOUCHED(a, n);
+      }
       GetVarName_Velmo(n, nullptr);
     }
   });
@@ -146,11 +158,18 @@ std::vector<Case> VelmoCases() {
       {"ForUser_Velmo", ForUser_Velmo},         {"UserNVPara_Velmo", UserNVPara_Velmo},
       {"MfgNVPara_Velmo", MfgNVPara_Velmo}};
   for (const auto& [n, f] : flagQueries) {
-    add(n, [f = f](const Inputs& in) {
+    // These leave the byte as it was when they answer false.
+    const bool untouchedOnFalse = f == StatVar_Velmo || f == TQKSelect_Velmo ||
+                                  f == EnabledUnchange_Velmo || f == ReadOnly_Velmo ||
+                                  f == MfgNVPara_Velmo;
+    add(n, [f = f, untouchedOnFalse](const Inputs& in) {
       for (const char* name : in.names) {
         Area<1> a;
         const uint8_t ok = f(name, a.u8());
         EXPECT_GUARDED(a, name ? name : "(null)");
+        if (!ok && untouchedOnFalse) {
+          EXPECT_UNTOUCHED(a, name ? name : "(null)");
+        }
         if (IsForeign(in, name)) {
           EXPECT_EQ(ok, 0);
         }
@@ -221,9 +240,15 @@ std::vector<Case> VelmoCases() {
         Area<226> vs;
         const uint8_t a = GetValStr_Velmo(name, n, vs.text());
         EXPECT_GUARDED(vs, "GetValStr");
+        if (!a) {
+          EXPECT_UNTOUCHED(vs, "GetValStr");
+        }
         Area<60> is;
         const uint8_t b = GetIdxStr_Velmo(name, n, is.text());
         EXPECT_GUARDED(is, "GetIdxStr");
+        if (!b) {
+          EXPECT_UNTOUCHED(is, "GetIdxStr");
+        }
         Area<4> vi, iv;
         GetValIdx_Velmo(name, n, vi.i32());
         GetIdxVal_Velmo(name, n, iv.i32());
@@ -263,6 +288,9 @@ std::vector<Case> VelmoCases() {
       Area<8> v;
       const int32_t g = GetVariable_Velmo(name, v.f64());
       EXPECT_GUARDED(v, "GetVariable");
+      if (g != 1) {
+        EXPECT_UNTOUCHED(v, "GetVariable");
+      }
       GetVariable_Velmo(name, nullptr);
       for (double x : kValues) {
         const int32_t p = PutVariable_Velmo(name, x);
@@ -308,7 +336,9 @@ std::vector<Case> VelmoCases() {
                            "123456789012345678901234", "1234567890123456789012345"};
     for (const char* name : in.names) {
       Area<8> v;
-      GetVariableOnline_Velmo(name, v.f64());
+      if (GetVariableOnline_Velmo(name, v.f64()) != 1) {
+        EXPECT_UNTOUCHED(v, "GetVariableOnline");
+      }
       EXPECT_GUARDED(v, "GetVariableOnline");
       GetVariableOnline_Velmo(name, nullptr);
       for (double x : {std::numeric_limits<double>::quiet_NaN(), 1e308, 0.0}) {
@@ -362,11 +392,16 @@ std::vector<Case> VelmoCases() {
       }
       GetFaultHistory_Velmo(a, 0, nullptr);
       Area<4> r;
-      ReadUnitFPGA_Velmo(a, r.i32());
+      if (ReadUnitFPGA_Velmo(a, r.i32()) != 1) {
+        EXPECT_UNTOUCHED(r, "ReadUnitFPGA");
+      }
       EXPECT_GUARDED(r, "ReadUnitFPGA");
       ReadUnitFPGA_Velmo(a, nullptr);
       Area<4> tag, val;
-      ReadUnitEEPROM_Velmo(a, tag.i32(), val.i32());
+      if (ReadUnitEEPROM_Velmo(a, tag.i32(), val.i32()) != 1) {
+        EXPECT_UNTOUCHED(tag, "ReadUnitEEPROM tag");
+        EXPECT_UNTOUCHED(val, "ReadUnitEEPROM value");
+      }
       EXPECT_GUARDED(tag, "ReadUnitEEPROM tag");
       EXPECT_GUARDED(val, "ReadUnitEEPROM value");
       ReadUnitEEPROM_Velmo(a, nullptr, nullptr);
