@@ -10,8 +10,9 @@ namespace velmo::platform {
 uint64_t MilliClock();
 // Gives up the processor for at least about ms milliseconds.
 void SleepMs(uint32_t ms);
-// Waits at least ms milliseconds without sleeping (for the drive's short
-// settling times, where a sleep's wake-up delay would be too long).
+// Waits at least ms milliseconds and ends on the clock, with no sleep's
+// wake-up delay after it (for the drive's short settling times). On POSIX
+// all but the last millisecond is slept; the end spins.
 void BusyWaitMs(uint32_t ms);
 
 // Device pauses: the settling and completion times that a drive or device

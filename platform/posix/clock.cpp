@@ -29,10 +29,13 @@ void SleepMs(uint32_t ms) {
 
 void BusyWaitMs(uint32_t ms) {
   // Measured on the microsecond clock so that at least ms whole milliseconds
-  // pass, wherever within a millisecond the wait starts. Yielding keeps the
-  // processor available to other runnable threads without sleeping.
+  // pass, wherever within a millisecond the wait starts. All but the last
+  // millisecond is slept (nanosleep wakes within tens of microseconds here),
+  // the rest spins, so the wait ends on time without holding the processor
+  // for all of it: a whole-set EEPROM read waits 6 ms per cell.
   const uint64_t start = MicroClock();
   const uint64_t span = uint64_t{ms} * 1000u;
+  if (ms >= 2) SleepMs(ms - 1);
   while (MicroClock() - start < span) std::this_thread::yield();
 }
 
