@@ -467,6 +467,19 @@ std::vector<Case> VelmoCases() {
       EXPECT_GUARDED(message, "UsePort3 message");
       UsePort3(n, 19200, 1, 0, 0, 0, nullptr, n, nullptr, nullptr, nullptr);
     }
+    // The fieldbus with no motion library to be found, hostile addresses.
+    const std::string longIp(10240, '1');
+    for (const char* ip : {static_cast<const char*>(nullptr), "", "\xE9\xFF\x80", longIp.c_str()}) {
+      for (int32_t useIp : {0, 1, 0x100}) {
+        UsePort2(0, 0, 2, 1, 0, useIp, ip, 502);
+        Area<4> q, code;
+        Area<120> message;
+        UsePort3(0, 0, 2, -1, -1, useIp, ip, -1, q.i32(), code.i32(), message.text());
+        EXPECT_GUARDED(q, "UsePort3 fieldbus version");
+        EXPECT_GUARDED(code, "UsePort3 fieldbus code");
+        EXPECT_GUARDED(message, "UsePort3 fieldbus message");
+      }
+    }
     for (int32_t ms : {-2147483647 - 1, -1, 0, 1}) ChangeGetSleepTime_Velmo(ms);
     Area<64> a, b, c;
     DLLVersion_Velmo(a.text());
