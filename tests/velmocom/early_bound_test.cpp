@@ -495,6 +495,11 @@ TEST_F(EarlyBoundOnline, RegistersCellsFaultsAndTexts) {
   ASSERT_EQ(velmo_->GetStringOnline(serial, read.Out(), &stat), S_OK);
   EXPECT_EQ(stat, 1);
   EXPECT_EQ(read.Text(), text.Text());
+  // A 1252 letter reaches Velmo as its single byte above 127, which the
+  // drive's text cells refuse (a lossy conversion to '?' would be taken).
+  Bstr letter(L"\u00c4");
+  ASSERT_EQ(velmo_->PutStringOnline(serial, letter, &stat), S_OK);
+  EXPECT_EQ(stat, 5);
   ASSERT_EQ(velmo_->PutStringOnline(serial, original, &stat), S_OK);
   EXPECT_EQ(stat, 1);
 }
