@@ -226,8 +226,16 @@ TEST_F(FaultHistoryTest, RefusedAddressOrFailedReadGivesZero) {
     EXPECT_FALSE(Wrote(42));
     EXPECT_FALSE(Wrote(43));
   }
-  drive().DropEveryNth(1);
+  // The address lands, the history byte reads differently twice: 0, and the
+  // address stays selected.
+  drive().Alternate(62, 0x21, 0x22);
   uint8_t fault = 0xAA;
+  EXPECT_EQ(1, GetFaultHistory_Velmo(2, 3, &fault));
+  EXPECT_EQ(0, fault);
+  EXPECT_EQ(19, (drive().Reg(43) & 1) << 8 | drive().Reg(42));
+  drive().ClearFaults();
+  drive().DropEveryNth(1);
+  fault = 0xAA;
   EXPECT_EQ(1, GetFaultHistory_Velmo(0, 1, &fault));
   EXPECT_EQ(0, fault);
   EXPECT_EQ(8, GetFaultHistory_Velmo(0, 1, nullptr));

@@ -159,6 +159,47 @@ TEST_F(ApplicabilityImageTest, OpModeSlotAboveThreeFollowsTheOtherwiseColumns) {
       5);
 }
 
+// A drive type that is neither edition has a column of its own: no rule may
+// fall through to the analog or fieldbus answers.
+TEST_F(ApplicabilityImageTest, DriveTypeOfNeitherEditionHasItsOwnAnswers) {
+  // AuxFBType 4 (EnDat 2.1) in its flag slots; AFBMitEn is 1 already.
+  const std::vector<std::pair<const char*, int32_t>> enDat = {
+      {"AFBHallsDis", 1}, {"AFBDivisorSrc", 1}, {"AFBEnDatEnb", 1}, {"AFBSrc", 1}};
+  Run({
+          // Anti-resonance: enabled, but the answer is 0.
+          {"ARF0", 0, 1, 0, {}, 1, 0},
+          {"ARF1", 3, 3, 0, {}, 1, 0},
+          {"CmdInNullEnb", 0, 1, 0, {}, 1},
+          {"Command", 0, 1, 0, {{"CmdSrc", 2}}, 0},
+          {"CommMode", 0, 1, 0, {{"FBSrc", 1}}, 1},
+          {"I2TF0", 0, 1, 0, {{"SelTQKParam", 0}}, 0},
+          {"ILmtMinus", 3, 1, 0, {{"FBSrc", 1}, {"SelTQKParam", 0}}, 0},
+          {"EncOut", 0, 3, 0, {{"PosCmdSrc", 0}}, 1},
+          {"GearIn", 0, 3, 0, {}, 0},
+          {"KVFF", 0, 3, 0, {}, 0},
+          {"PosErrorMax", 0, 3, 0, {}, 0},
+          {"KVI", 0, 0, 0, {}, 0},
+          {"KVI", 0, 2, 1, {}, 1},
+          {"KVP", 0, 1, 0, {{"SelTQKParam", 0}}, 0},
+          // The option card feedback step belongs to the fieldbus edition.
+          {"TQKSpan", 0, 1, 0, {{"FBSrc", 1}, {"CommMode", 1}}, 1},
+          {"TQKDiag", 0, 1, 0, {{"CommMode", 0}}, 1},
+          // EnDat: as the fieldbus edition.
+          {"EnDatNumClks", 0, 1, 0, enDat, 1},
+          {"EnDatDistMT", 3, 1, 0, {}, 0},
+          {"AuxFBDivisor", 0, 1, 0, enDat, 0},
+          {"AuxFBDivisor", 0, 1, 0, {}, 1},
+          {"EnDatPPR", 0, 1, 0, enDat, 1},
+          {"EnDatPPR", 3, 1, 0, {}, 0},
+          {"ISPVerify", 0, 1, 0, {}, -1},
+          {"AFBSrc", 0, 1, 0, {}, 0},
+          {"FBSrc", 3, 1, 0, {}, 0},
+          {"AuxFBMitAlrm", 0, 1, 0, {}, 0},
+          {"VBus", 0, 1, 0, {}, 1},
+      },
+      2);
+}
+
 TEST_F(ApplicabilityImageTest, EnDatRulesFollowTheComposedAuxiliaryFeedbackType) {
   struct Case {
     int32_t type;
@@ -308,6 +349,42 @@ TEST_F(ApplicabilityDriveTest, ConfigurationIsReadOnlyWhenTheRuleGetsToIt) {
   }
 }
 
+// Below logic version 4 the firmware text stands in for FbType; the library's
+// text counts whatever the node.
+TEST_F(ApplicabilityDriveTest, TqkSelectionBelowLogicFourByFirmwareText) {
+  struct Case {
+    const char* firmware;
+    uint8_t reg1;
+    uint8_t switches;
+    int32_t status, flag;
+    std::set<uint8_t> read, notRead;
+  };
+  const std::vector<Case> cases = {
+      {"104.2B", Register1(1, 0, 0), 0x02, 1, 0, {1, 30}, {109, 25}},
+      {"100.0A", Register1(1, 0, 1), 0x00, 1, 0, {1, 30}, {109, 25}},
+      {"105.1A", Register1(1, 0, 0), 0x02, 1, 1, {1, 30, 25}, {109}},
+      {"105.1A", Register1(1, 0, 0), 0x00, 1, 0, {1, 30, 25}, {109}},
+      {"1104.2B", Register1(1, 0, 1), 0x00, 1, 1, {1, 30}, {109, 25}},
+      // Too short to be told: 5 with the flag still enabled.
+      {"3.", Register1(1, 0, 1), 0x00, 5, 1, {1, 30}, {109, 25}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "firmware \"" << c.firmware << '"');
+    ConnectLogic(3);
+    drive().SetReg(1, c.reg1);
+    drive().SetReg(25, c.switches);
+    drive().SetReg(109, 15);
+    state::Nodes().firmwareVersionText = c.firmware;
+    sim::ClearInstalledLog();
+    int32_t flag = kUntouched;
+    EXPECT_EQ(c.status, GetParamEnabled_Velmo("SelTQKParam", 0, &flag));
+    EXPECT_EQ(c.flag, flag);
+    const std::set<uint8_t> regs = ReadRegisters();
+    for (uint8_t r : c.read) EXPECT_TRUE(regs.count(r)) << "register " << int{r} << " not read";
+    for (uint8_t r : c.notRead) EXPECT_FALSE(regs.count(r)) << "register " << int{r} << " read";
+  }
+}
+
 TEST_F(ApplicabilityDriveTest, OfflineNodesNeverReachTheDrive) {
   ConnectLogic(3);
   sim::ClearInstalledLog();
@@ -420,6 +497,38 @@ TEST_F(ApplicabilityFieldbusTest, FieldbusEditionRulesAndLiveValues) {
     int32_t type = 77;
     EXPECT_EQ(1, GetParamStaticOrDynamic_Velmo(c.name, &type)) << c.name;
     EXPECT_EQ(c.type, type) << c.name;
+  }
+}
+
+// The drive's auxiliary feedback type, composed from the flag bits of
+// register 121 (MitEn 7, HallsDis 3, EnDatEnb 2, DivisorSrc 1, Src 0).
+TEST_F(ApplicabilityFieldbusTest, EnDatRulesFollowTheDrivesAuxiliaryFeedbackType) {
+  Library().Drive().SetReg(1, 1 << 6);  // OpMode 1
+  struct Case {
+    uint8_t reg121;
+    int32_t numClks, divisor, ppr;
+  } cases[] = {
+      {0x8F, 1, 0, 1},  // EnDat 2.1
+      {0x08, 1, 1, 0},  // Mitutoyo
+      {0x8D, 0, 1, 0},  // EnDat 2.1 linear
+      {0x88, 0, 1, 0},  // incremental A quad B
+      {0x00, 0, 1, 0},  // no type (-1)
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "register 121 0x" << std::hex << int{c.reg121});
+    Library().Drive().SetReg(121, c.reg121);
+    int32_t flag = 77;
+    EXPECT_EQ(1, GetParamEnabled_Velmo("EnDatNumClks", 0, &flag));
+    EXPECT_EQ(c.numClks, flag);
+    flag = 77;
+    EXPECT_EQ(1, GetParamEnabled_Velmo("EnDatDistMT", 0, &flag));
+    EXPECT_EQ(c.numClks, flag);
+    flag = 77;
+    EXPECT_EQ(1, GetParamEnabled_Velmo("AuxFBDivisor", 0, &flag));
+    EXPECT_EQ(c.divisor, flag);
+    flag = 77;
+    EXPECT_EQ(1, GetParamEnabled_Velmo("EnDatPPR", 0, &flag));
+    EXPECT_EQ(c.ppr, flag);
   }
 }
 
