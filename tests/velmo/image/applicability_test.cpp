@@ -429,6 +429,20 @@ TEST_F(ApplicabilityDriveTest, LiveValuesOnTheSerialLink) {
   }
 }
 
+// A link type that is neither serial nor fieldbus: 25, the type untouched,
+// also for the names the fieldbus makes live.
+TEST_F(ApplicabilityDriveTest, NoLiveAnswerForAnUnknownLinkType) {
+  for (int32_t stored : {0, 3, 7}) {
+    comm::Comm().linkType = stored;
+    for (const char* name : {"VBus", "OpMode", "KVP"}) {
+      int32_t type = kUntouched;
+      EXPECT_EQ(25, GetParamStaticOrDynamic_Velmo(name, &type)) << stored << " " << name;
+      EXPECT_EQ(kUntouched, type);
+    }
+  }
+  comm::Comm().linkType = 1;
+}
+
 // Over a pseudo-terminal, as a drive on a serial port is reached.
 class ApplicabilityPtyTest : public PtyDriveTest {
  protected:
