@@ -1,27 +1,37 @@
-// One caller at a time: every export of CommVelmo holds this library-wide
+// One caller at a time: every export of a library holds that library's
 // lock for as long as it runs, so a second thread that calls in meanwhile
 // waits until the first call returns. Recursive, for an export that reaches
-// another one. Velmo's exports take their own lock first and this one only
-// inside it, so the two never wait for each other in opposite order.
+// another one. Each library has a lock of its own (told apart by a tag type);
+// Velmo's exports take theirs first and CommVelmo's only inside it, so the two
+// never wait for each other in opposite order.
 #pragma once
 
 #include <mutex>
 
 namespace velmo::comm {
 
-inline std::recursive_mutex& ExportMutex() {
+// The lock of the library that Tag names.
+template <typename Tag>
+std::recursive_mutex& LibraryMutex() {
   static std::recursive_mutex mutex;
   return mutex;
 }
 
-class ExportLock {
+// Holds the lock of the library that Tag names for the lifetime of the object.
+template <typename Tag>
+class LibraryLock {
  public:
-  ExportLock() : lock_(ExportMutex()) {}
-  ExportLock(const ExportLock&) = delete;
-  ExportLock& operator=(const ExportLock&) = delete;
+  LibraryLock() : lock_(LibraryMutex<Tag>()) {}
+  LibraryLock(const LibraryLock&) = delete;
+  LibraryLock& operator=(const LibraryLock&) = delete;
 
  private:
   std::lock_guard<std::recursive_mutex> lock_;
 };
+
+// CommVelmo's own.
+struct CommVelmoExports {};
+inline std::recursive_mutex& ExportMutex() { return LibraryMutex<CommVelmoExports>(); }
+using ExportLock = LibraryLock<CommVelmoExports>;
 
 }  // namespace velmo::comm

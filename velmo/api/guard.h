@@ -15,24 +15,16 @@
 #include <cstdint>
 #include <mutex>
 
+#include "commvelmo/api/export_lock.h"
+
 namespace velmo::api {
 
 // The lock itself: one per library (the exports are built into one module).
-inline std::recursive_mutex& ExportMutex() {
-  static std::recursive_mutex mutex;
-  return mutex;
-}
+struct VelmoExports {};
+inline std::recursive_mutex& ExportMutex() { return comm::LibraryMutex<VelmoExports>(); }
 
 // Held for the lifetime of the object.
-class ExportLock {
- public:
-  ExportLock() : lock_(ExportMutex()) {}
-  ExportLock(const ExportLock&) = delete;
-  ExportLock& operator=(const ExportLock&) = delete;
-
- private:
-  std::lock_guard<std::recursive_mutex> lock_;
-};
+using ExportLock = comm::LibraryLock<VelmoExports>;
 
 template <typename F>
 int32_t Guard(F&& body) {
