@@ -26,6 +26,7 @@
 #include <string>
 #include <thread>
 
+#include "bench/support/sim_process.h"
 #include "commvelmo.h"
 #include "platform/environment.h"
 #include "platform/serial.h"
@@ -33,69 +34,28 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr int32_t kPort = 23;
 constexpr int32_t kBaud = 19200;
 constexpr double kEepromReadWaitS = 0.006;
 
-std::string SimTool() {
-  std::string tool;
-  if (velmo::platform::GetEnvironment("VELMO_SIM_TOOL", &tool) && !tool.empty()) return tool;
-  std::error_code error;
-  const fs::path self = fs::read_symlink("/proc/self/exe", error);
-  return (self.parent_path().parent_path() / "sim" / "velmo-sim").string();
+// The register exchanges the drive has traced so far.
+struct Counts {
+  long exchanges = 0;
+  long eepromReads = 0;  // cell read requests: register 20 written with 2
+};
+Counts Traced(const velmo::bench::SimProcess& sim) {
+  Counts c;
+  std::ifstream in(sim.Path("trace"));
+  for (std::string line; std::getline(in, line);) {
+    if (line.find("velmo-sim: read") == 0 || line.find("velmo-sim: write") == 0) ++c.exchanges;
+    if (line.find("write  20 = 0x02") != std::string::npos) ++c.eepromReads;
+  }
+  return c;
 }
 
-// A velmo-sim process with its line paced and every exchange traced to a file.
-class SimProcess {
- public:
-  SimProcess() {
-    folder_ = fs::temp_directory_path() / ("velmo-bench-bulk-" + std::to_string(std::time(nullptr)));
-    fs::create_directories(folder_);
-    const std::string command = "sh -c 'echo $$ > " + Path("pid") + "; exec " + SimTool() +
-                                " --wire-timing --trace --link-file " + Path("link") + " 2> " +
-                                Path("trace") + " > /dev/null' &";
-    if (std::system(command.c_str()) != 0) return;
-    for (int i = 0; i < 500 && device_.empty(); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      std::ifstream in(Path("link"));
-      std::getline(in, device_);
-    }
-    std::ifstream pid(Path("pid"));
-    pid >> pid_;
-  }
-  ~SimProcess() {
-    if (!pid_.empty()) std::system(("kill " + pid_ + " 2> /dev/null").c_str());
-    std::error_code error;
-    fs::remove_all(folder_, error);
-  }
-  bool Ready() const { return !device_.empty(); }
-  const std::string& Device() const { return device_; }
-
-  struct Counts {
-    long exchanges = 0;
-    long eepromReads = 0;  // cell read requests: register 20 written with 2
-  };
-  Counts Traced() const {
-    Counts c;
-    std::ifstream in(Path("trace"));
-    for (std::string line; std::getline(in, line);) {
-      if (line.find("velmo-sim: read") == 0 || line.find("velmo-sim: write") == 0) ++c.exchanges;
-      if (line.find("write  20 = 0x02") != std::string::npos) ++c.eepromReads;
-    }
-    return c;
-  }
-
- private:
-  std::string Path(const char* name) const { return (folder_ / name).string(); }
-  fs::path folder_;
-  std::string device_;
-  std::string pid_;
-};
-
-SimProcess& Sim() {
-  static SimProcess sim;
+// A velmo-sim process with its line paced and every exchange traced.
+velmo::bench::SimProcess& Sim() {
+  static velmo::bench::SimProcess sim("bulk", "--wire-timing --trace");
   return sim;
 }
 
@@ -128,13 +88,13 @@ bool Connect() { return InitComPort(kPort, kBaud) == 1; }
 
 Figures Measure(int32_t (*transfer)()) {
   Figures f;
-  const SimProcess::Counts before = Sim().Traced();
+  const Counts before = Traced(Sim());
   const std::clock_t cpu = std::clock();
   const auto start = std::chrono::steady_clock::now();
   f.status = transfer();
   f.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   f.cpuSeconds = static_cast<double>(std::clock() - cpu) / CLOCKS_PER_SEC;
-  const SimProcess::Counts after = Sim().Traced();
+  const Counts after = Traced(Sim());
   f.exchanges = after.exchanges - before.exchanges;
   f.eepromReads = after.eepromReads - before.eepromReads;
   return f;

@@ -11,28 +11,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/support/allocation_count.h"
 #include "velmo.h"
 #include "velmo/defaults/defaults.h"
 #include "velmo/library.h"
 #include "velmo/online/register_map.h"
-
-namespace {
-std::atomic<int64_t> g_allocations{0};
-
-[[gnu::noinline]] void* Allocate(std::size_t size) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-[[gnu::noinline]] void Release(void* p) noexcept { std::free(p); }
-}  // namespace
-
-void* operator new(std::size_t size) { return Allocate(size); }
-void* operator new[](std::size_t size) { return Allocate(size); }
-void operator delete(void* p) noexcept { Release(p); }
-void operator delete[](void* p) noexcept { Release(p); }
-void operator delete(void* p, std::size_t) noexcept { Release(p); }
-void operator delete[](void* p, std::size_t) noexcept { Release(p); }
 
 namespace {
 
@@ -68,13 +51,13 @@ void BM_WriteUserFile(benchmark::State& state) {
   PrepareNode();
   const std::string file = (folder.path / "user.txt").string();
   int64_t calls = 0;
-  const int64_t before = g_allocations.load();
+  const int64_t before = velmo::bench::Allocations();
   for (auto _ : state) {
     if (WRToFileUser_Velmo(file.c_str()) != 1) state.SkipWithError("write failed");
     ++calls;
   }
   state.counters["allocs/call"] =
-      static_cast<double>(g_allocations.load() - before) / static_cast<double>(calls);
+      static_cast<double>(velmo::bench::Allocations() - before) / static_cast<double>(calls);
 }
 BENCHMARK(BM_WriteUserFile)->Unit(benchmark::kMicrosecond);
 
@@ -85,13 +68,13 @@ void BM_ReadUserFile(benchmark::State& state) {
   WRToFileUser_Velmo(file.c_str());
   SetNode_Velmo(2);
   int64_t calls = 0;
-  const int64_t before = g_allocations.load();
+  const int64_t before = velmo::bench::Allocations();
   for (auto _ : state) {
     if (RDFromFileUser_Velmo(file.c_str()) != 1) state.SkipWithError("read failed");
     ++calls;
   }
   state.counters["allocs/call"] =
-      static_cast<double>(g_allocations.load() - before) / static_cast<double>(calls);
+      static_cast<double>(velmo::bench::Allocations() - before) / static_cast<double>(calls);
 }
 BENCHMARK(BM_ReadUserFile)->Unit(benchmark::kMicrosecond);
 

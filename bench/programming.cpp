@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/sim_process.h"
 #include "commvelmo.h"
 #include "platform/environment.h"
 #include "tools/velmo/flash_files.h"
@@ -33,21 +34,12 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 namespace flash = velmo::tool::flash;
 
 constexpr int32_t kPort = 24;
 constexpr int kReadyDelayMs = 40;
 constexpr int kFinishedDelayMs = 60;
 constexpr double kBitsPerByte = 11;  // start, 8 data, parity, stop
-
-std::string SimTool() {
-  std::string tool;
-  if (velmo::platform::GetEnvironment("VELMO_SIM_TOOL", &tool) && !tool.empty()) return tool;
-  std::error_code error;
-  const fs::path self = fs::read_symlink("/proc/self/exe", error);
-  return (self.parent_path().parent_path() / "sim" / "velmo-sim").string();
-}
 
 std::vector<uint8_t> Pattern(std::size_t size) {
   std::vector<uint8_t> bytes(size);
@@ -59,58 +51,25 @@ std::vector<uint8_t> Pattern(std::size_t size) {
   return bytes;
 }
 
-// A paced velmo-sim process of one logic version, tracing to a file.
-class SimProcess {
- public:
-  explicit SimProcess(int logic) {
-    folder_ = fs::temp_directory_path() /
-              ("velmo-bench-programming-" + std::to_string(logic) + "-" + std::to_string(std::time(nullptr)));
-    fs::create_directories(folder_);
-    const std::string command = "sh -c 'echo $$ > " + Path("pid") + "; exec " + SimTool() + " --logic " +
-                                std::to_string(logic) + " --wire-timing --trace --isp-ready-delay " +
-                                std::to_string(kReadyDelayMs) + " --isp-finished-delay " +
-                                std::to_string(kFinishedDelayMs) + " --link-file " + Path("link") + " 2> " +
-                                Path("trace") + " > /dev/null' &";
-    if (std::system(command.c_str()) != 0) return;
-    for (int i = 0; i < 500 && device_.empty(); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      std::ifstream in(Path("link"));
-      std::getline(in, device_);
-    }
-    std::ifstream pid(Path("pid"));
-    pid >> pid_;
+// Line time of the traced traffic: register exchanges at 19200 baud before
+// the first raw byte and after the last, raw bytes at 115200.
+double WireSeconds(const velmo::bench::SimProcess& sim) {
+  long exchanges = 0, raw = 0;
+  std::ifstream in(sim.Path("trace"));
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("velmo-sim: raw", 0) == 0) ++raw;
+    else if (line.rfind("velmo-sim: read", 0) == 0 || line.rfind("velmo-sim: write", 0) == 0) ++exchanges;
   }
-  ~SimProcess() {
-    if (!pid_.empty()) std::system(("kill " + pid_ + " 2> /dev/null").c_str());
-    std::error_code error;
-    fs::remove_all(folder_, error);
-  }
-  bool Ready() const { return !device_.empty(); }
-  const std::string& Device() const { return device_; }
-  std::string Path(const char* name) const { return (folder_ / name).string(); }
-
-  // Line time of the traced traffic: register exchanges at 19200 baud before
-  // the first raw byte and after the last, raw bytes at 115200.
-  double WireSeconds() const {
-    long exchanges = 0, raw = 0;
-    std::ifstream in(Path("trace"));
-    for (std::string line; std::getline(in, line);) {
-      if (line.rfind("velmo-sim: raw", 0) == 0) ++raw;
-      else if (line.rfind("velmo-sim: read", 0) == 0 || line.rfind("velmo-sim: write", 0) == 0) ++exchanges;
-    }
-    return exchanges * 3 * kBitsPerByte / 19200.0 + raw * kBitsPerByte / 115200.0 +
-           (kReadyDelayMs + kFinishedDelayMs) / 1000.0;
-  }
-  void ClearTrace() const { std::ofstream(Path("trace"), std::ios::trunc); }
-
- private:
-  fs::path folder_;
-  std::string device_;
-  std::string pid_;
-};
+  return exchanges * 3 * kBitsPerByte / 19200.0 + raw * kBitsPerByte / 115200.0 +
+         (kReadyDelayMs + kFinishedDelayMs) / 1000.0;
+}
 
 void Program(benchmark::State& state, int logic) {
-  SimProcess sim(logic);
+  // A paced velmo-sim process of one logic version, tracing to a file.
+  const velmo::bench::SimProcess sim("programming-" + std::to_string(logic),
+                                     "--logic " + std::to_string(logic) + " --wire-timing --trace --isp-ready-delay " +
+                                         std::to_string(kReadyDelayMs) + " --isp-finished-delay " +
+                                         std::to_string(kFinishedDelayMs));
   if (!sim.Ready() || !velmo::platform::SetEnvironment("VELMO_COM" + std::to_string(kPort), sim.Device()) ||
       InitComPort(kPort, 19200) != 1) {
     state.SkipWithError("cannot start velmo-sim --wire-timing");
@@ -135,7 +94,7 @@ void Program(benchmark::State& state, int logic) {
     }
     // The trace file is written by the drive's process: let it settle.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    wire += sim.WireSeconds();
+    wire += WireSeconds(sim);
   }
   InitComPort(0, 19200);
   if (wire > 0) {

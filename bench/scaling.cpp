@@ -9,29 +9,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/support/allocation_count.h"
 #include "velmo/library.h"
 #include "velmo/online/register_map.h"
 #include "velmo/state/node_state.h"
 #include "velmo/online/scaling_drive.h"
 #include "velmo/state/scaling.h"
-
-namespace {
-std::atomic<int64_t> g_allocations{0};
-
-[[gnu::noinline]] void* Allocate(std::size_t size) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-[[gnu::noinline]] void Release(void* p) noexcept { std::free(p); }
-}  // namespace
-
-void* operator new(std::size_t size) { return Allocate(size); }
-void* operator new[](std::size_t size) { return Allocate(size); }
-void operator delete(void* p) noexcept { Release(p); }
-void operator delete[](void* p) noexcept { Release(p); }
-void operator delete(void* p, std::size_t) noexcept { Release(p); }
-void operator delete[](void* p, std::size_t) noexcept { Release(p); }
 
 namespace {
 
@@ -67,7 +50,7 @@ void Report(benchmark::State& state, std::size_t perIteration, int64_t allocatio
 void BM_ScalingArithmetic(benchmark::State& state) {
   const std::vector<Sample> samples = CatalogueSamples();
   const velmo::DriveInputs inputs{3, 5};
-  const int64_t before = g_allocations.load();
+  const int64_t before = velmo::bench::Allocations();
   for (auto _ : state) {
     for (const Sample& s : samples) {
       double v = 0;
@@ -77,7 +60,7 @@ void BM_ScalingArithmetic(benchmark::State& state) {
       benchmark::DoNotOptimize(raw);
     }
   }
-  Report(state, samples.size(), g_allocations.load() - before);
+  Report(state, samples.size(), velmo::bench::Allocations() - before);
 }
 BENCHMARK(BM_ScalingArithmetic);
 
@@ -87,7 +70,7 @@ BENCHMARK(BM_ScalingArithmetic);
 void BM_ScalingOfflineNode(benchmark::State& state) {
   velmo::state::Nodes().At(1)->logicVersion = 3;
   const std::vector<Sample> samples = CatalogueSamples();
-  const int64_t before = g_allocations.load();
+  const int64_t before = velmo::bench::Allocations();
   for (auto _ : state) {
     for (const Sample& s : samples) {
       double v = 0;
@@ -97,7 +80,7 @@ void BM_ScalingOfflineNode(benchmark::State& state) {
       benchmark::DoNotOptimize(raw);
     }
   }
-  Report(state, samples.size(), g_allocations.load() - before);
+  Report(state, samples.size(), velmo::bench::Allocations() - before);
 }
 BENCHMARK(BM_ScalingOfflineNode);
 
