@@ -18,6 +18,7 @@
 
 #include "sim/drive.h"
 #include "tests/support/temp_folder.h"
+#include "tools/sim_process.h"
 #include "tools/tool_runner.h"
 #include "tools/velmo/cmd_diagnostics.h"
 
@@ -38,47 +39,11 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-// velmo-sim in the background, stopped (and its files removed) at scope end.
-class SimProcess {
- public:
-  SimProcess() : folder_("velmo-diag") {}
-  ~SimProcess() {
-    const std::string stop = "p=$(cat '" + folder_.File("pid") +
-                             "' 2>/dev/null) && kill -TERM $p 2>/dev/null; for i in $(seq 100); do "
-                             "case \"$(ps -o stat= -p $p 2>/dev/null)\" in ''|Z*) exit 0;; esac; "
-                             "sleep 0.05; done; exit 1";
-    if (started_) std::system(stop.c_str());
-  }
-  std::string File(const std::string& name) const { return folder_.File(name); }
-
-  // Starts it with the options; the device path, or empty when it did not come up.
-  std::string Start(const std::string& options) {
-    const std::string command = std::string("'") + VELMO_SIM_TOOL + "' " + options +
-                                " --link-file '" + File("link") + "' >/dev/null 2>&1 & echo $! > '" +
-                                File("pid") + "'";
-    if (!folder_.Ready() || std::system(command.c_str()) != 0) return "";
-    started_ = true;
-    for (int i = 0; i < 100; ++i) {
-      const std::string text = Slurp(File("link"));
-      if (!text.empty() && text.back() == '\n') return text.substr(0, text.size() - 1);
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return "";
-  }
-
- private:
-  TempFolder folder_;
-  bool started_ = false;
-};
-
-std::string PortEnv(const std::string& device) { return "env VELMO_COM5='" + device + "'"; }
-
 TEST(DiagnosticsCommandTest, WatchThroughAPipeWritesOneCsvLinePerSample) {
-  SimProcess sim;
-  const std::string device = sim.Start("--script 87/2:seq:300,302,304");
-  ASSERT_FALSE(device.empty()) << "velmo-sim did not start";
+  SimProcess sim("velmo-diag");
+  ASSERT_TRUE(sim.Start("--script 87/2:seq:300,302,304")) << "velmo-sim did not start";
   const ToolRun run =
-      RunTool("--port 5 watch PosFBMTrn posfbmtrn --count 4 --every 20", PortEnv(device));
+      RunTool("--port 5 watch PosFBMTrn posfbmtrn --count 4 --every 20", sim.Env(5));
   ASSERT_EQ(0, run.status) << run.err;
   const std::vector<std::string> lines = Lines(run.out);
   ASSERT_EQ(5u, lines.size()) << run.out;
@@ -100,7 +65,7 @@ TEST(DiagnosticsCommandTest, WatchThroughAPipeWritesOneCsvLinePerSample) {
 
 TEST(DiagnosticsCommandTest, SampleFaultsAndUnitAgainstTheDrive) {
   // A saved state with fault entries; the drive is told to write entry 2 next.
-  SimProcess sim;
+  SimProcess sim("velmo-diag");
   {
     sim::Drive drive;
     drive.SetFaultEntry(0, {6, 0, 0, 0, 0, 0, 0, 1});
@@ -109,9 +74,8 @@ TEST(DiagnosticsCommandTest, SampleFaultsAndUnitAgainstTheDrive) {
     drive.SetFaultEntry(3, {0, 5, 5, 5, 5, 5, 5, 5});  // code 0: no fault recorded
     ASSERT_TRUE(drive.SaveState(sim.File("state")));
   }
-  const std::string device =
-      sim.Start("--state '" + sim.File("state") + "' --script 87/2:seq:300,302,304");
-  ASSERT_FALSE(device.empty()) << "velmo-sim did not start";
+  ASSERT_TRUE(sim.Start("--state '" + sim.File("state") + "' --script 87/2:seq:300,302,304"))
+      << "velmo-sim did not start";
   struct Case {
     const char* args;
     const char* out;
@@ -136,7 +100,7 @@ TEST(DiagnosticsCommandTest, SampleFaultsAndUnitAgainstTheDrive) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
-    const ToolRun run = RunTool(std::string("--port 5 ") + c.args, PortEnv(device));
+    const ToolRun run = RunTool(std::string("--port 5 ") + c.args, sim.Env(5));
     EXPECT_EQ(0, run.status) << run.err;
     EXPECT_EQ(c.out, run.out);
   }

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "tests/support/temp_folder.h"
+#include "tools/sim_process.h"
 #include "tools/tool_runner.h"
 
 namespace velmo::testing {
@@ -27,52 +28,13 @@ std::string Slurp(const std::string& path) {
   return s.str();
 }
 
-// velmo-sim in the background, stopped (and its files removed) at scope end.
-class SimProcess {
- public:
-  SimProcess() : folder_("velmo-transfer") {}
-  ~SimProcess() {
-    const std::string stop = "p=$(cat '" + folder_.File("pid") +
-                             "' 2>/dev/null) && kill -TERM $p 2>/dev/null; for i in $(seq 100); do "
-                             "case \"$(ps -o stat= -p $p 2>/dev/null)\" in ''|Z*) exit 0;; esac; "
-                             "sleep 0.05; done; exit 1";
-    if (started_) std::system(stop.c_str());
-  }
-  std::string File(const std::string& name) const { return folder_.File(name); }
-
-  // Starts it with the options; false when it did not come up.
-  bool Start(const std::string& options = "") {
-    const std::string command = std::string("'") + VELMO_SIM_TOOL + "' " + options +
-                                " --link-file '" + File("link") + "' >/dev/null 2>&1 & echo $! > '" +
-                                File("pid") + "'";
-    if (!folder_.Ready() || std::system(command.c_str()) != 0) return false;
-    started_ = true;
-    for (int i = 0; i < 100; ++i) {
-      const std::string text = Slurp(File("link"));
-      if (!text.empty() && text.back() == '\n') {
-        device_ = text.substr(0, text.size() - 1);
-        return true;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-  }
-  // The environment and option that name the drive as port 5.
-  std::string Env() const { return "env VELMO_COM5='" + device_ + "'"; }
-
- private:
-  TempFolder folder_;
-  std::string device_;
-  bool started_ = false;
-};
-
 class TransferCommandTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(sim_.Start()) << "velmo-sim did not start"; }
-  ToolRun Run(const std::string& args) { return RunTool("--port 5 " + args, sim_.Env()); }
+  ToolRun Run(const std::string& args) { return RunTool("--port 5 " + args, sim_.Env(5)); }
   std::string File(const std::string& name) const { return "'" + sim_.File(name) + "'"; }
 
-  SimProcess sim_;
+  SimProcess sim_{"velmo-transfer"};
 };
 
 // Identify, back up, change a gain, see it in the diff, restore, diff empty.
@@ -143,12 +105,12 @@ TEST_F(TransferCommandTest, RestoreKeepsWhatTheFileDoesNotCarry) {
 // 3): the node takes the drive's version, so its values (gains and filters
 // are encoded by version) read as the drive's.
 TEST(TransferCommandLogicTest, ReadIntoAnOfflineNodeKeepsTheDrivesValues) {
-  SimProcess sim;
+  SimProcess sim("velmo-transfer");
   ASSERT_TRUE(sim.Start("--logic 2 --firmware 2.1A"));
   const std::string image = "'" + sim.File("node2.txt") + "'";
-  const ToolRun drive = RunTool("--port 5 get KVP KVI ARF0", sim.Env());
+  const ToolRun drive = RunTool("--port 5 get KVP KVI ARF0", sim.Env(5));
   ASSERT_EQ(drive.status, 0) << drive.err;
-  ASSERT_EQ(RunTool("--port 5 --node 2 --file " + image + " read user", sim.Env()).status, 0);
+  ASSERT_EQ(RunTool("--port 5 --node 2 --file " + image + " read user", sim.Env(5)).status, 0);
   const ToolRun node = RunTool("--node 2 --file " + image + " get KVP KVI ARF0");
   ASSERT_EQ(node.status, 0) << node.err;
   EXPECT_EQ(node.out, drive.out);
@@ -181,17 +143,17 @@ TEST_F(TransferCommandTest, FailuresSayWhatAndWhere) {
 // A drive that ignores writes to KPP (register 61): the write stops there
 // and says so, with the status and its message.
 TEST(TransferCommandFaultTest, AFailedWriteNamesTheVariable) {
-  SimProcess sim;
+  SimProcess sim("velmo-transfer");
   ASSERT_TRUE(sim.Start("--ignore-writes 61"));
   const std::string image = "'" + sim.File("image.txt") + "'";
-  ASSERT_EQ(RunTool("--port 5 --file " + image + " read user", sim.Env()).status, 0);
+  ASSERT_EQ(RunTool("--port 5 --file " + image + " read user", sim.Env(5)).status, 0);
   const std::string text = Slurp(sim.File("image.txt"));
   const std::size_t at = text.find("KPP              = ");
   ASSERT_NE(at, std::string::npos);
   std::string edited = text;
   edited.replace(at + 19, 8, "9.000000");
   std::ofstream(sim.File("image.txt")) << edited;
-  const ToolRun r = RunTool("--port 5 --file " + image + " write user", sim.Env());
+  const ToolRun r = RunTool("--port 5 --file " + image + " write user", sim.Env(5));
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("write user at KPP failed: status 20010: Error during data transfer "
                        "when sending to FPGA"),
@@ -206,7 +168,7 @@ TEST_F(TransferCommandTest, ProgressBarOnATerminalOnly) {
   const std::string command = "'" + std::string(VELMO_TOOL) + "' --port 5 backup " +
                               File("saved.txt");
   const ToolRun shown =
-      RunTool("", "script -qec \"" + sim_.Env() + " " + command + "\" /dev/null #");
+      RunTool("", "script -qec \"" + sim_.Env(5) + " " + command + "\" /dev/null #");
   // RunTool puts the tool's own path after the environment; the '#' above
   // makes the shell ignore it, so the whole run is the one inside script.
   ASSERT_EQ(shown.status, 0) << shown.err;
