@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "commvelmo.h"
 #include "sim/drive.h"
 #include "tests/support/temp_folder.h"
 #include "tests/velmo/bulk/drive_memory.h"
@@ -171,6 +172,71 @@ TEST_F(FileSetsTest, ManufacturingFileStoredWithTheUnusedCellsErased) {
   EXPECT_EQ(after.cells[150].tag, sim::EepromCell{}.tag);
 }
 
+// A save whose node state cannot be taken, or whose file cannot be made,
+// writes no file.
+TEST_F(FileSetsTest, SavingASetThatCannotBeWritten) {
+  ASSERT_TRUE(folder_.Ready());
+  const struct {
+    const char* what;
+    int32_t (*save)(const char*);
+    bool badCmdSrc;    // CmdSrc 3 in the drive's EEPROM (register 1 bits 5-4, cell 0)
+    std::string path;  // empty: no name
+    int32_t expected;
+  } cases[] = {
+      {"user, CmdSrc 3", GetUserParamsNV_VelmoT, true, File("user.txt"), 80023},
+      {"mfg, CmdSrc 3", GetMfgParamsNV_VelmoT, true, File("mfg.txt"), 80023},
+      {"user, no name", GetUserParamsNV_VelmoT, false, "", 60031},
+      {"mfg, no name", GetMfgParamsNV_VelmoT, false, "", 60031},
+      {"user, no folder", GetUserParamsNV_VelmoT, false, File("none/set.txt"), 60031},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    ConnectModel(28);
+    if (k.badCmdSrc) {
+      const sim::EepromCell cell = drive().Cell(0);
+      drive().SetCell(0, static_cast<uint8_t>(cell.data | 0x30), cell.tag);
+    }
+    EXPECT_EQ(k.save(k.path.empty() ? nullptr : k.path.c_str()), k.expected);
+    if (!k.path.empty()) {
+      EXPECT_FALSE(std::ifstream(k.path).good()) << k.path;
+    }
+  }
+}
+
+// Without a link: a stored file fails at the model check, a save at its
+// EEPROM read; the stored user file leaves node 1 current.
+TEST_F(FileSetsTest, WithoutALinkTheFileSetsNameTheirContext) {
+  ASSERT_TRUE(folder_.Ready());
+  ConnectModel(28);
+  ASSERT_EQ(GetUserParamsNV_VelmoT(File("user.txt").c_str()), 1);
+  ASSERT_EQ(GetMfgParamsNV_VelmoT(File("mfg.txt").c_str()), 1);
+  Disconnect();
+  int32_t value = 0;
+  int32_t second = 0;
+  const int32_t c = GetVarFromFPGA(16, &value, &second);
+  ASSERT_NE(c, 1);
+  const struct {
+    const char* what;
+    int32_t (*run)(const char*);
+    const char* file;
+    int32_t expected;
+    int32_t nodeAfter;
+  } cases[] = {
+      {"SetUser", SetUserParamsNV_VelmoT, "user.txt", 80000 + c, 1},
+      {"SetMfg", SetMfgParamsNV_VelmoT, "mfg.txt", 80000 + c, 0},
+      {"GetUser", GetUserParamsNV_VelmoT, "user2.txt", 30000 + c, 0},
+      {"GetMfg", GetMfgParamsNV_VelmoT, "mfg2.txt", 30000 + c, 0},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    ASSERT_EQ(SetNode_Velmo(0), 1);
+    EXPECT_EQ(k.run(File(k.file).c_str()), k.expected);
+    EXPECT_EQ(state::Nodes().currentNode, k.nodeAfter);
+  }
+  EXPECT_FALSE(std::ifstream(File("user2.txt")).good());
+  EXPECT_FALSE(std::ifstream(File("mfg2.txt")).good());
+}
+
 // --- model defaults ---
 
 TEST_F(FileSetsTest, DefaultsOnAnOfflineNodeStayInItsImage) {
@@ -187,6 +253,29 @@ TEST_F(FileSetsTest, DefaultsOnAnOfflineNodeStayInItsImage) {
   state::Nodes().At(2)->model = 20;
   EXPECT_EQ(SetDefaultUser_Velmo(), 100109);
   EXPECT_EQ(SetDefaultMfg_Velmo(), 100009);
+}
+
+// On an offline node the manufacturing defaults stay in its image too, but
+// node 0 still takes the drive's current offsets.
+TEST_F(FileSetsTest, MfgDefaultsOnAnOfflineNodeStillTakeTheDrivesOffsets) {
+  ConnectModel(28);
+  drive().SetReg(40, static_cast<uint8_t>(drive().Reg(40) ^ 0x21));  // IUOffset
+  drive().SetReg(41, static_cast<uint8_t>(drive().Reg(41) ^ 0x12));  // IVOffset
+  ASSERT_EQ(SetupOfflineNode_Velmo(2), 1);
+  ASSERT_EQ(SetNode_Velmo(2), 1);
+  state::Nodes().At(2)->model = 28;
+  for (const char* name : {"IUOffset", "IVOffset"}) online::Map().Find(name)->slots[0] = 1000;
+  online::Map().Find("HstSet")->slots[2] = -7;
+  const DriveMemory before = Capture(drive());
+  ASSERT_EQ(SetDefaultMfg_Velmo(), 1);
+  EXPECT_EQ(Differences(before, Capture(drive())), Lines{});
+  EXPECT_NE(online::Map().Find("HstSet")->slots[2], -7);
+  for (const char* name : {"IUOffset", "IVOffset"}) {
+    int32_t live = 0;
+    ASSERT_EQ(online::ReadLiveRaw(name, &live), 1);
+    EXPECT_EQ(online::Map().Find(name)->slots[0], live) << name;
+  }
+  EXPECT_EQ(state::Nodes().currentNode, 2);
 }
 
 TEST_F(FileSetsTest, DefaultsStoredInTheDrive) {

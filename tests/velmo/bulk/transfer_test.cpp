@@ -108,20 +108,44 @@ TEST_F(TransferTest, ReadDisturbWriteBackRestoresTheDrive) {
   }
 }
 
+// Both reads take the drive's model and control mode into the node (and node
+// 0 and the online state); only the live read takes switch S2-1.
 TEST_F(TransferTest, ReadsSetTheNodeStateFromTheDrive) {
-  sim::DriveConfig config;
-  config.model = 26;
-  config.setupSwitches = 0x01;  // S2-1 on
-  Connect(config);
-  ASSERT_EQ(SetNode_Velmo(3), 1);
-  ASSERT_EQ(RDFromDriveUser_Velmo(), 1);
-  const state::NodeRecord& r = *state::Nodes().At(3);
-  EXPECT_EQ(r.model, 26);
-  EXPECT_EQ(r.switchS21, 1);
-  EXPECT_EQ(state::Nodes().onlineModel, 26);
-  int32_t kvp = 0;
-  ASSERT_EQ(online::ReadLiveRaw("KVP", &kvp), 1);
-  EXPECT_EQ(Slot("KVP", 3), kvp);
+  const struct {
+    const char* what;
+    int32_t (*read)();
+    bool takesSwitch;
+    int32_t (*readBack)(std::string_view, int32_t*);
+  } cases[] = {
+      {"live", RDFromDriveUser_Velmo, true, online::ReadLiveRaw},
+      {"NV", RDFromNVUser_Velmo, false, online::ReadNVRaw},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    sim::DriveConfig config;
+    config.model = 26;
+    config.setupSwitches = 0x01;  // S2-1 on
+    ConnectFresh(config);
+    drive().SetReg(1, static_cast<uint8_t>((drive().Reg(1) & 0x3F) | 0x40));  // OpMode 1
+    ASSERT_EQ(SetNode_Velmo(3), 1);
+    state::NodeRecord& r = *state::Nodes().At(3);
+    r.model = 28;
+    r.switchS21 = 0;
+    r.controlMode = 0;
+    state::Nodes().At(0)->model = 31;
+    state::Nodes().onlineControlMode = 0;
+    ASSERT_EQ(k.read(), 1);
+    EXPECT_EQ(r.model, 26);
+    EXPECT_EQ(r.controlMode, 1);
+    EXPECT_EQ(r.switchS21, k.takesSwitch ? 1 : 0);
+    EXPECT_EQ(state::Nodes().onlineModel, 26);
+    EXPECT_EQ(state::Nodes().At(0)->model, 26);
+    EXPECT_EQ(state::Nodes().onlineControlMode, 1);
+    EXPECT_EQ(state::Nodes().currentNode, 3);
+    int32_t kvp = 0;
+    ASSERT_EQ(k.readBack("KVP", &kvp), 1);
+    EXPECT_EQ(Slot("KVP", 3), kvp);
+  }
 }
 
 // --- failures and their context codes ---
