@@ -274,17 +274,8 @@ int32_t ImageValue(std::string_view name, int32_t datatype, int32_t mode, int32_
     return st::kSuccess;
   }
   if (datatype == kTypeAuxFBType) {
-    AuxFBFlags f;
-    c = online::ReadSlot("AFBMitEn", node, &f.mitEn);
-    if (c == st::kSuccess) c = online::ReadSlot("AFBHallsDis", node, &f.hallsDis);
-    if (c == st::kSuccess) c = online::ReadSlot("AFBDivisorSrc", node, &f.divisorSrc);
-    if (c == st::kSuccess) c = online::ReadSlot("AFBEnDatEnb", node, &f.enDatEnb);
-    if (c == st::kSuccess) c = online::ReadSlot("AFBSrc", node, &f.src);
-    if (c != st::kSuccess) return c;
-    // Without the serial encoder interface the drive runs with it disabled.
-    if (!online::MitutoyoSupported()) f.mitEn = 1;
     int32_t type = 0;
-    c = AuxFBTypeFromFlags(f.mitEn, f.hallsDis, f.divisorSrc, f.enDatEnb, f.src, &type);
+    c = state::ReadAuxFBType(node, &type);
     if (c == st::kSuccess) *value = type;
     return c;
   }

@@ -8,6 +8,7 @@
 #include "velmo/catalogue/catalogue.h"
 #include "velmo/image/applicability_table.h"
 #include "velmo/image/dynamic_names_table.h"
+#include "velmo/image/offline_image.h"
 #include "velmo/online/online_access.h"
 #include "velmo/online/register_map.h"
 #include "velmo/state/node_state.h"
@@ -92,17 +93,8 @@ class NodeInputs {
 
  private:
   int32_t ImageAuxFBType(double* value) const {
-    AuxFBFlags f;
-    int32_t c = online::ReadSlot("AFBMitEn", node_, &f.mitEn);
-    if (c == st::kSuccess) c = online::ReadSlot("AFBHallsDis", node_, &f.hallsDis);
-    if (c == st::kSuccess) c = online::ReadSlot("AFBDivisorSrc", node_, &f.divisorSrc);
-    if (c == st::kSuccess) c = online::ReadSlot("AFBEnDatEnb", node_, &f.enDatEnb);
-    if (c == st::kSuccess) c = online::ReadSlot("AFBSrc", node_, &f.src);
-    if (c != st::kSuccess) return c;
-    // Without the Mitutoyo interface the drive runs with it disabled.
-    if (!online::MitutoyoSupported()) f.mitEn = 1;
     int32_t type = 0;
-    c = AuxFBTypeFromFlags(f.mitEn, f.hallsDis, f.divisorSrc, f.enDatEnb, f.src, &type);
+    const int32_t c = state::ReadAuxFBType(node_, &type);
     if (c == st::kSuccess) *value = type;
     return c;
   }

@@ -244,17 +244,8 @@ int32_t GetImageValue(std::string_view name, double* value) {
     return st::kSuccess;
   }
   if (datatype == kAuxFBType) {
-    AuxFBFlags f;
-    c = online::ReadSlot("AFBMitEn", node, &f.mitEn);
-    if (c == st::kSuccess) c = online::ReadSlot("AFBHallsDis", node, &f.hallsDis);
-    if (c == st::kSuccess) c = online::ReadSlot("AFBDivisorSrc", node, &f.divisorSrc);
-    if (c == st::kSuccess) c = online::ReadSlot("AFBEnDatEnb", node, &f.enDatEnb);
-    if (c == st::kSuccess) c = online::ReadSlot("AFBSrc", node, &f.src);
-    if (c != st::kSuccess) return c;
-    // Without the Mitutoyo interface the drive runs with it disabled.
-    if (!online::MitutoyoSupported()) f.mitEn = 1;
     int32_t type = 0;
-    c = AuxFBTypeFromFlags(f.mitEn, f.hallsDis, f.divisorSrc, f.enDatEnb, f.src, &type);
+    c = ReadAuxFBType(node, &type);
     if (c == st::kSuccess) *value = type;
     return c;
   }
@@ -486,6 +477,18 @@ int32_t SetImageSetupS21(int32_t value) {
   if (c != st::kSuccess) return c;
   r.controlMode = mode;
   return st::kSuccess;
+}
+
+int32_t ReadAuxFBType(int32_t node, int32_t* type) {
+  AuxFBFlags f;
+  int32_t c = online::ReadSlot("AFBMitEn", node, &f.mitEn);
+  if (c == st::kSuccess) c = online::ReadSlot("AFBHallsDis", node, &f.hallsDis);
+  if (c == st::kSuccess) c = online::ReadSlot("AFBDivisorSrc", node, &f.divisorSrc);
+  if (c == st::kSuccess) c = online::ReadSlot("AFBEnDatEnb", node, &f.enDatEnb);
+  if (c == st::kSuccess) c = online::ReadSlot("AFBSrc", node, &f.src);
+  if (c != st::kSuccess) return c;
+  if (!online::MitutoyoSupported()) f.mitEn = 1;
+  return AuxFBTypeFromFlags(f.mitEn, f.hallsDis, f.divisorSrc, f.enDatEnb, f.src, type);
 }
 
 int32_t ReadCmdSrc(int32_t node, int32_t* cmdSrc) {

@@ -46,6 +46,10 @@ int32_t SetImageSetupS21(int32_t value);
 // is not 0, 1 or 2.
 int32_t ReadCmdSrc(int32_t node, int32_t* cmdSrc);
 
+// AuxFBType of a node's image, composed from its five flag slots; a drive
+// without the Mitutoyo interface runs with that interface disabled.
+int32_t ReadAuxFBType(int32_t node, int32_t* type);
+
 // The two steps around a variable's transfer to a drive of another logic
 // version: ConvertForLogic re-encodes the node's slot for driveVersion,
 // RestoreAfterLogic puts the node's own encoding back.
