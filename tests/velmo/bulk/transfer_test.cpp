@@ -4,6 +4,7 @@
 // progress reports.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -304,6 +305,67 @@ TEST_F(TransferTest, FailedWriteLeavesTheOfflineImageAsItWas) {
   std::vector<int32_t> after;
   for (const online::RegEntry& e : online::Map().Entries()) after.push_back(e.slots[1]);
   EXPECT_EQ(after, slots);
+}
+
+// Gains and filters are encoded differently from logic version 3 on: an
+// offline node's values reach a drive of the other version as the same
+// engineering values, live and in the EEPROM, and the node keeps its own.
+TEST_F(TransferTest, AnOfflineNodeOfAnotherLogicReachesTheDriveAsTheSameValues) {
+  const char* const names[] = {"KVI", "KVP", "ARF0", "ARF1", "CmdF0"};
+  const struct {
+    int nodeLogic;
+    int driveLogic;
+  } versions[] = {{2, 3}, {3, 2}};
+  const struct {
+    const char* what;
+    int32_t (*write)();
+    int32_t (*read)();
+  } writes[] = {
+      {"live", WRToDriveUser_Velmo, RDFromDriveUser_Velmo},
+      {"NV", WRToNVUser_Velmo, RDFromNVUser_Velmo},
+  };
+  for (const auto& v : versions) {
+    for (const auto& w : writes) {
+      SCOPED_TRACE(std::string(w.what) + " node " + std::to_string(v.nodeLogic) + " drive " +
+                   std::to_string(v.driveLogic));
+      ConnectDrive(v.driveLogic);
+      ASSERT_EQ(SetupOfflineNode_Velmo(1), 1);
+      ASSERT_EQ(SetNode_Velmo(1), 1);
+      state::NodeRecord& node = *state::Nodes().At(1);
+      node.logicVersion = v.driveLogic;
+      ASSERT_EQ(w.read(), 1);  // node 1 holds the drive's set
+      std::vector<double> values;
+      for (const char* name : names) {
+        double value = 0;
+        ASSERT_EQ(GetVariable_Velmo(name, &value), 1) << name;
+        values.push_back(value);
+      }
+      // The same values in the node's own encoding, the drive disturbed.
+      node.logicVersion = v.nodeLogic;
+      for (std::size_t i = 0; i < values.size(); ++i) {
+        ASSERT_EQ(PutVariable_Velmo(names[i], values[i]), 1) << names[i];
+        Slot(names[i], 0) = 0;
+      }
+      std::vector<int32_t> slots;
+      for (const char* name : names) slots.push_back(Slot(name, 1));
+      for (const char* name : names) {
+        const online::RegEntry& e = *online::Map().Find(name);
+        drive().SetReg(e.reg, static_cast<uint8_t>(drive().Reg(e.reg) ^ 0x5A));
+        drive().SetCell(e.cell, static_cast<uint8_t>(drive().Cell(e.cell).data ^ 0x5A),
+                        drive().Cell(e.cell).tag);
+      }
+      ASSERT_EQ(w.write(), 1);
+      EXPECT_EQ(node.logicVersion, v.nodeLogic);
+      for (std::size_t i = 0; i < values.size(); ++i) EXPECT_EQ(Slot(names[i], 1), slots[i]);
+      ASSERT_EQ(SetNode_Velmo(0), 1);
+      ASSERT_EQ(w.read(), 1);
+      for (std::size_t i = 0; i < values.size(); ++i) {
+        double value = 0;
+        ASSERT_EQ(GetVariable_Velmo(names[i], &value), 1) << names[i];
+        EXPECT_NEAR(value, values[i], 0.05 * std::abs(values[i]) + 1e-6) << names[i];
+      }
+    }
+  }
 }
 
 // --- erasing the cells no variable uses ---
