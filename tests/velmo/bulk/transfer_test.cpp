@@ -149,6 +149,38 @@ TEST_F(TransferTest, ReadsSetTheNodeStateFromTheDrive) {
   }
 }
 
+// What each set asks the drive before its first variable (a setting is read
+// twice): Model (register 4), OpMode (1), switch S2-1 (25, live), LogicVer (30).
+TEST_F(TransferTest, EachSetAsksTheDriveItsStateInOrder) {
+  const struct {
+    const char* what;
+    int32_t (*run)();
+    std::vector<uint8_t> reads;
+  } cases[] = {
+      // The model read of the export, then the loop's model, mode, switch and LogicVer.
+      {"RDFromDriveUser", RDFromDriveUser_Velmo, {4, 4, 4, 4, 1, 1, 25, 25, 30, 30}},
+      {"RDFromDriveMfg", RDFromDriveMfg_Velmo, {4, 4, 4, 4, 1, 1, 25, 25, 30, 30}},
+      // The mode read takes the switch; the loop does not read it again.
+      {"RDFromNVUser", RDFromNVUser_Velmo, {4, 4, 1, 1, 25, 30, 30}},
+      // LogicVer as an integer, the model, LogicVer as a value.
+      {"WRToDriveUser", WRToDriveUser_Velmo, {30, 30, 4, 4, 30, 30}},
+      {"WRToNVUser", WRToNVUser_Velmo, {30, 30, 30, 30}},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    ConnectDrive();
+    link().ClearLog();
+    ASSERT_EQ(k.run(), 1);
+    std::vector<uint8_t> reads;
+    for (const auto& e : link().Log()) {
+      if (reads.size() == k.reads.size()) break;
+      EXPECT_EQ(e.kind, sim::InProcessLink::Exchange::Read) << "exchange " << reads.size();
+      reads.push_back(e.reg);
+    }
+    EXPECT_EQ(reads, k.reads);
+  }
+}
+
 // --- failures and their context codes ---
 
 TEST_F(TransferTest, WithoutALinkEachSetNamesItsContext) {
