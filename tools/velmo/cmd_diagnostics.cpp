@@ -73,23 +73,6 @@ std::string DriveUnit(const std::string& name) {
   return unit != nullptr ? Trimmed(unit) : "";
 }
 
-// The drive's conversions use its model and control mode: read them first,
-// as an application does after connecting.
-bool RefreshModelAndMode() {
-  int32_t value = 0;
-  int32_t status = GetModelOnline_Velmo(&value);
-  if (status != 1) {
-    FailStatus("reading the drive's model", status);
-    return false;
-  }
-  status = GetModeOnline_Velmo(&value);
-  if (status != 1) {
-    FailStatus("reading the drive's mode", status);
-    return false;
-  }
-  return true;
-}
-
 bool OpenDrive(Connection& link, const Options& options, const char* command) {
   if (IsOffline(options)) {
     Fail(std::string(command) + " reads the drive; give --port, --sim or --fieldbus");

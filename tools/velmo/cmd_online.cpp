@@ -73,23 +73,6 @@ std::optional<double> ParseValue(const std::string& name, const std::string& tex
   return std::nullopt;
 }
 
-// The conversions of the drive use the online model and control mode: read
-// them from the drive first, as an application does after connecting.
-bool RefreshModelAndMode() {
-  int32_t value = 0;
-  int32_t status = GetModelOnline_Velmo(&value);
-  if (status != 1) {
-    FailStatus("reading the drive's model", status);
-    return false;
-  }
-  status = GetModeOnline_Velmo(&value);
-  if (status != 1) {
-    FailStatus("reading the drive's mode", status);
-    return false;
-  }
-  return true;
-}
-
 int GetOnline(const Options& options, const Args& args) {
   Connection link;
   if (!link.Open(options) || !RefreshModelAndMode()) return 1;

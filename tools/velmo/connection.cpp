@@ -170,4 +170,19 @@ void Connection::Close() {
   simVariable_.clear();
 }
 
+bool RefreshModelAndMode() {
+  int32_t value = 0;
+  int32_t status = GetModelOnline_Velmo(&value);
+  if (status != 1) {
+    FailStatus("reading the drive's model", status);
+    return false;
+  }
+  status = GetModeOnline_Velmo(&value);
+  if (status != 1) {
+    FailStatus("reading the drive's mode", status);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace velmo::tool

@@ -48,4 +48,9 @@ class Connection {
   bool open_ = false;
 };
 
+// The drive's conversions use its model and control mode: reads them from
+// the drive, as an application does after connecting. False, with the
+// failure printed, when either read fails.
+bool RefreshModelAndMode();
+
 }  // namespace velmo::tool
