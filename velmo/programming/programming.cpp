@@ -225,15 +225,24 @@ int32_t HandleI00File(const char* fileName, int32_t operation, platform::WindowH
   return StreamImage(plan, window);
 }
 
-int32_t EraseFlash() {
+namespace {
+
+// A version 4 drive reaches its flash through the SPI switch: reads the
+// drive's logic version and turns the switch on there (*spi says so).
+int32_t OpenFlashAccess(bool* spi) {
   int32_t version = 0;
   int32_t status = ReadLogicVersion(&version);
   if (status != st::kSuccess) return status;
-  const bool spi = version == 4;
-  if (spi) {
-    status = PutVarToFPGA(kSpiRegister, kSpiEnable);
-    if (status != st::kSuccess) return status;
-  }
+  *spi = version == 4;
+  return *spi ? PutVarToFPGA(kSpiRegister, kSpiEnable) : st::kSuccess;
+}
+
+}  // namespace
+
+int32_t EraseFlash() {
+  bool spi = false;
+  int32_t status = OpenFlashAccess(&spi);
+  if (status != st::kSuccess) return status;
   bool commandWritten = false;
   status = WriteCommand(kCommandErase, &commandWritten);
   if (status != st::kSuccess) {
@@ -260,14 +269,9 @@ int32_t EraseFlash() {
 }
 
 int32_t ConfigFlash() {
-  int32_t version = 0;
-  int32_t status = ReadLogicVersion(&version);
+  bool spi = false;
+  int32_t status = OpenFlashAccess(&spi);
   if (status != st::kSuccess) return status;
-  const bool spi = version == 4;
-  if (spi) {
-    status = PutVarToFPGA(kSpiRegister, kSpiEnable);
-    if (status != st::kSuccess) return status;
-  }
   bool commandWritten = false;
   status = WriteCommand(kCommandConfig, &commandWritten);
   if (status != st::kSuccess) return status;
