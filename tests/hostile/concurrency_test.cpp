@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -17,7 +19,9 @@
 #include "sim/drive.h"
 #include "sim/inprocess_link.h"
 #include "velmo.h"
+#include "velmo/bulk/progress.h"
 #include "velmo/library.h"
+#include "velmo/state/node_state.h"
 
 namespace {
 
@@ -156,6 +160,36 @@ TEST_F(OneCallerAtATime, CombinedFaultTextsDoNotMix) {
     });
   }
   EXPECT_EQ(RunTogether(bodies), 0);
+}
+
+// A call made while a set transfer runs waits for it: the node the transfer
+// works on stays current until it returns, and only then does the other
+// thread's node change take effect.
+TEST_F(OneCallerAtATime, ACallDuringASetTransferWaitsForIt) {
+  ASSERT_EQ(SetupOfflineNode_Velmo(2), 1);
+  ASSERT_EQ(SetNode_Velmo(0), 1);
+  std::atomic<bool> inside{false}, finishing{false};
+  std::atomic<int> otherNodeSeen{0};
+  velmo::bulk::SetTransferProgress([&](int32_t done, int32_t total, std::string_view) {
+    if (done == 3) inside = true;
+    if (done > 3) {
+      std::this_thread::sleep_for(std::chrono::microseconds(300));
+      if (velmo::state::Nodes().currentNode != 0) ++otherNodeSeen;
+    }
+    if (done == total) finishing = true;
+  });
+  std::atomic<bool> changedAfterTheTransfer{false};
+  std::thread other([&] {
+    while (!inside.load()) std::this_thread::yield();
+    const int32_t c = SetNode_Velmo(2);
+    changedAfterTheTransfer = c == 1 && finishing.load();
+  });
+  EXPECT_EQ(RDFromDriveUser_Velmo(), 1);
+  other.join();
+  velmo::bulk::SetTransferProgress({});
+  EXPECT_EQ(otherNodeSeen.load(), 0);
+  EXPECT_TRUE(changedAfterTheTransfer.load());
+  EXPECT_EQ(velmo::state::Nodes().currentNode, 2);
 }
 
 }  // namespace
