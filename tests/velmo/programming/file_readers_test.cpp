@@ -64,6 +64,32 @@ TEST(IscChecksums, DataChecksumTableMatchesTheBitSerialDefinition) {
   EXPECT_EQ(IscDataChecksumStep(7, lower), IscDataChecksumStep(7, digits));
 }
 
+// Values worked out by hand from the bit-serial definition, so that a reader
+// and a writer that agree with each other cannot both be wrong.
+TEST(IscChecksums, DataChecksumKnownValues) {
+  struct Case {
+    uint32_t start;
+    const char* digits;
+    uint32_t want;
+  } cases[] = {
+      {0, "1", 0x8},                    // bit 0 of a digit goes in first
+      {0, "8", 0x1},                    // bit 3 last
+      {0, "12", 0x48},                  // the line's last digit goes in first
+      {0x80000000u, "0", 0x2608EDB8},   // bit 31 out: 0x04C11DB7, three shifts on
+      {0xFFFFFFFFu, "F", 0xC7B04242},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IscDataChecksumStep(c.start, c.digits), c.want) << c.digits;
+
+  // A whole image of bytes 0, 1, 2, ...: the register starts at 0 and runs
+  // through all 512 lines.
+  std::vector<uint8_t> image(flash::kIscImageBytes);
+  for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i);
+  const std::string text = flash::MakeIscFile(image);
+  EXPECT_NE(text.find("data_CRC (4D4ACC30)"), std::string::npos);
+  IscFile file;
+  EXPECT_EQ(ReadIscFile(text, &file), st::kSuccess);
+}
+
 // --- ISC ------------------------------------------------------------------
 
 TEST(IscReader, GivesTheImageItWasWrittenFrom) {
@@ -134,6 +160,11 @@ TEST(IscReader, DataChecksumIsJudgedBeforeTheFileChecksum) {
          for (char& c : l) c = static_cast<char>(c >= 'A' && c <= 'F' ? c + 32 : c);
          return l + "\nEND";
        }(), fileLineAt), st::kSuccess},
+      // The file checksum covers the text up to the second line after the
+      // data checksum line, and nothing after it.
+      {"second line after data_CRC changed", Replace(good, "STATE IDLE;", "STATE  IDLE;", crcLine), st::kProgramFileChecksum},
+      {"line after the file checksum changed", Replace(good, "\nEND\n", "\nEND OF FILE\n", fileLineAt), st::kSuccess},
+      {"lines added at the end", good + "further text\n(\n", st::kSuccess},
   };
   for (const Case& c : cases) {
     IscFile file;

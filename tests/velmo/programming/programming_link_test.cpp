@@ -2,9 +2,11 @@
 // drive on a pseudo-terminal at 115200 baud, and the fieldbus.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "commvelmo.h"
@@ -37,6 +39,13 @@ std::string WriteFile(const TempFolder& folder, const std::string& name, const s
   const std::string path = folder.File(name);
   std::ofstream(path, std::ios::binary) << text;
   return path;
+}
+
+// The virtual drive takes the end byte off the line on its own thread, a
+// moment after the call that sent it has returned: wait for it, boundedly.
+bool LeavesTransfer(sim::VirtualProgrammingEngine& engine) {
+  for (int i = 0; i < 200 && engine.InTransfer(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  return !engine.InTransfer();
 }
 
 class ProgrammingPtyTest : public PtyDriveTest {
@@ -76,7 +85,7 @@ TEST_F(ProgrammingPtyTest, IscProgramThenVerify) {
   other[5] ^= 0x80;
   const std::string otherPath = WriteFile(folder_, "b.isc", flash::MakeIscFile(other));
   EXPECT_EQ(HandleISCFile_Velmo(otherPath.c_str(), 1, 0), st::kProgramBlockRefused);
-  EXPECT_FALSE(engine_->InTransfer());
+  EXPECT_TRUE(LeavesTransfer(*engine_));
   ExpectRegisterLine(3);
 }
 

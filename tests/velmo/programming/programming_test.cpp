@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -120,6 +121,21 @@ class ProgrammingTest : public ::testing::Test {
     }
     return writes;
   }
+  // Writes to registers 77 and 111 and raw bytes in the order they went out,
+  // a run of raw bytes as one "raw".
+  std::vector<std::string> Sequence() const {
+    std::vector<std::string> sequence;
+    for (const Exchange& e : link_->Log()) {
+      if (e.kind == Exchange::RawByte) {
+        if (sequence.empty() || sequence.back() != "raw") sequence.push_back("raw");
+      } else if (e.kind == Exchange::Write && (e.reg == 77 || e.reg == 111)) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%u=%02X", unsigned{e.reg}, unsigned{e.value});
+        sequence.push_back(text);
+      }
+    }
+    return sequence;
+  }
   std::size_t RawBytes() const {
     std::size_t n = 0;
     for (const Exchange& e : link_->Log()) n += e.kind == Exchange::RawByte;
@@ -179,6 +195,8 @@ TEST_F(ProgrammingTest, I00ProgramSwitchesSpiAroundTheTransfer) {
   window.ExpectAllSteps(2058);
   EXPECT_EQ(Values(WritesTo(111)), (std::vector<uint8_t>{0x80, 0x00}));
   EXPECT_EQ(Values(WritesTo(77)), (std::vector<uint8_t>{0x5A, 0xC6, 0x03}));
+  // SPI_EN goes on before the guard bytes and off only after the end byte.
+  EXPECT_EQ(Sequence(), (std::vector<std::string>{"111=80", "77=5A", "77=C6", "77=03", "raw", "111=00"}));
   ExpectSessionEnded();
 
   // A file that leaves its start erased: the 0xFF bytes are sent as well.
@@ -276,16 +294,17 @@ TEST_F(ProgrammingTest, EngineAnswers) {
     Failure failure;
     int count;  // wrong answers, or busy milliseconds
     int32_t want;
+    std::size_t steps;  // progress messages posted: up to the failing wait or block
   } cases[] = {
-      {"busy before ready", Point::Ready, Failure::Busy, 300, st::kSuccess},
-      {"nine wrong before ready", Point::Ready, Failure::Wrong, 9, st::kSuccess},
-      {"ten wrong before ready", Point::Ready, Failure::Wrong, 10, st::kProgramNoAnswer},
-      {"wrong after a block", Point::Block, Failure::Wrong, 1, st::kProgramBlockRefused},
-      {"busy before finished", Point::Finished, Failure::Busy, 200, st::kSuccess},
+      {"busy before ready", Point::Ready, Failure::Busy, 300, st::kSuccess, 542},
+      {"nine wrong before ready", Point::Ready, Failure::Wrong, 9, st::kSuccess, 542},
+      {"ten wrong before ready", Point::Ready, Failure::Wrong, 10, st::kProgramNoAnswer, 25},
+      {"wrong after a block", Point::Block, Failure::Wrong, 1, st::kProgramBlockRefused, 27},
+      {"busy before finished", Point::Finished, Failure::Busy, 200, st::kSuccess, 542},
       // The first answer after the last block is read as that block's answer;
       // the finished wait then counts the rest.
-      {"ten wrong before finished", Point::Finished, Failure::Wrong, 10, st::kSuccess},
-      {"eleven wrong before finished", Point::Finished, Failure::Wrong, 11, st::kProgramBlockRefused},
+      {"ten wrong before finished", Point::Finished, Failure::Wrong, 10, st::kSuccess, 542},
+      {"eleven wrong before finished", Point::Finished, Failure::Wrong, 11, st::kProgramBlockRefused, 540},
   };
   const auto image = Pattern(flash::kIscImageBytes, 15);
   for (const Case& c : cases) {
@@ -295,7 +314,9 @@ TEST_F(ProgrammingTest, EngineAnswers) {
     options.wrongCount = c.count;
     options.busyMs = c.count;
     Connect(3, options);
-    EXPECT_EQ(HandleISCFile_Velmo(IscFile(image).c_str(), 0, 0), c.want) << c.what;
+    ProgressWindow window;
+    EXPECT_EQ(HandleISCFile_Velmo(IscFile(image).c_str(), 0, window.Handle()), c.want) << c.what;
+    EXPECT_EQ(window.Steps().size(), c.steps) << c.what;
     ExpectSessionEnded();
     if (c.want == st::kSuccess) {
       EXPECT_EQ(FlashHead(image.size()), image) << c.what;
@@ -329,6 +350,7 @@ TEST_F(ProgrammingTest, AnswersThatNeverCome) {
     int32_t want;
   } cases[] = {
       {"ISC ready", 3, Point::Ready, st::kProgramNoAnswer},
+      {"ISC finished", 3, Point::Finished, st::kProgramNoAnswer},
       {"I00 finished", 4, Point::Finished, st::kProgramDataChecksum},
   };
   for (const Case& c : cases) {
@@ -353,11 +375,14 @@ TEST_F(ProgrammingTest, EraseClearsTheFlash) {
     Failure failure;
     int32_t want;
     std::vector<uint8_t> spi;  // writes to register 111
+    std::vector<std::string> order;
   } cases[] = {
-      {3, Failure::None, st::kSuccess, {}},
-      {4, Failure::None, st::kSuccess, {0x80, 0x00}},
-      {3, Failure::Wrong, st::kProgramEraseRefused, {}},
-      {4, Failure::Busy, st::kProgramEraseRefused, {0x80}},
+      {3, Failure::None, st::kSuccess, {}, {"77=5A", "77=C6", "77=09", "raw"}},
+      {4, Failure::None, st::kSuccess, {0x80, 0x00}, {"111=80", "77=5A", "77=C6", "77=09", "raw", "111=00"}},
+      {3, Failure::Wrong, st::kProgramEraseRefused, {}, {"77=5A", "77=C6", "77=09", "raw"}},
+      {4, Failure::Busy, st::kProgramEraseRefused, {0x80}, {"111=80", "77=5A", "77=C6", "77=09", "raw"}},
+      // No answer within the erase wait (20 s); SPI_EN stays on.
+      {4, Failure::Never, st::kProgramNoAnswer, {0x80}, {"111=80", "77=5A", "77=C6", "77=09", "raw"}},
   };
   for (const Case& c : cases) {
     sim::IspOptions options;
@@ -371,6 +396,7 @@ TEST_F(ProgrammingTest, EraseClearsTheFlash) {
     EXPECT_EQ(EraseFlash_Velmo(), c.want) << c.logic;
     EXPECT_EQ(Values(WritesTo(77)), (std::vector<uint8_t>{0x5A, 0xC6, 0x09}));
     EXPECT_EQ(Values(WritesTo(111)), c.spi) << c.logic;
+    EXPECT_EQ(Sequence(), c.order) << c.logic;
     EXPECT_EQ(engine_->Flash(), std::vector<uint8_t>(sim::VirtualProgrammingEngine::kFlashSize, 0xFF));
     ExpectSessionEnded();
     EXPECT_FALSE(engine_->InTransfer());
@@ -406,6 +432,8 @@ TEST_F(ProgrammingTest, ConfigLeavesTheLinkAt115200) {
     EXPECT_EQ(ConfigFlash_Velmo(), st::kSuccess);
     EXPECT_EQ(Values(WritesTo(77)), (std::vector<uint8_t>{0x5A, 0xC6, 0x11}));
     EXPECT_EQ(Values(WritesTo(111)), logic == 4 ? (std::vector<uint8_t>{0x80, 0x00}) : std::vector<uint8_t>{});
+    EXPECT_EQ(Sequence(), logic == 4 ? (std::vector<std::string>{"111=80", "77=5A", "77=C6", "77=11", "111=00"})
+                                     : (std::vector<std::string>{"77=5A", "77=C6", "77=11"}));
     EXPECT_EQ(link_->Baud(), 115200u);
     EXPECT_EQ(RawBytes(), 0u);
     EXPECT_EQ(engine_->Reloads(), 1);
