@@ -209,6 +209,38 @@ TEST(IscReader, RefusesMalformedFiles) {
   }
 }
 
+// A file of two data sections, each with its checksum lines: the data
+// checksum register runs on across the sections.
+TEST(IscReader, DataChecksumRunsAcrossSections) {
+  const auto image = Pattern(flash::kIscImageBytes, 31);
+  auto digitsOf = [&](std::size_t line) {
+    std::string digits;
+    for (std::size_t k = flash::kIscLineBytes; k-- > 0;) digits += flash::Hex(image[line * flash::kIscLineBytes + k], 2);
+    return digits;
+  };
+  for (bool restartPerSection : {false, true}) {
+    std::string covered, text;
+    uint32_t reg = 0;
+    for (std::size_t section = 0; section < 2; ++section) {
+      if (restartPerSection) reg = 0;
+      std::string part;
+      for (std::size_t line = 256 * section; line < 256 * (section + 1); ++line) {
+        const std::string digits = digitsOf(line);
+        reg = flash::IscDataChecksum(reg, digits);
+        part += (line % 256 == 0 ? "Initialize SDR 4096 TDI (" : "SDR 4096 TDI (") + digits + ");\n";
+      }
+      part += "! data_CRC (" + flash::Hex(reg, 8) + ")\nRUNTEST 100 TCK;\nSTATE IDLE;\n";
+      covered += part;
+      text += part + flash::Hex(static_cast<uint16_t>(~flash::X25(0xFFFF, covered)), 4) + "\n";
+    }
+    IscFile file;
+    EXPECT_EQ(ReadIscFile(text, &file), restartPerSection ? st::kProgramDataChecksum : st::kSuccess);
+    if (!restartPerSection) {
+      EXPECT_EQ(file.image, image);
+    }
+  }
+}
+
 TEST(IscReader, LongestLineIsAccepted) {
   // 2047 characters: the data line padded in front.
   const auto image = Pattern(flash::kIscImageBytes, 6);
