@@ -31,7 +31,10 @@ if [ -z "${VELMO_FUZZ_NO_BUILD:-}" ]; then
 fi
 corpus=$build/fuzz/corpus/$target
 findings=$build/fuzz/findings/$target
-mkdir -p "$corpus" "$findings"
+# The parameter-file target's scratch files; a run cut short by a finding
+# leaves them here rather than in the system's temporary folder.
+export TMPDIR=$build/fuzz/tmp
+mkdir -p "$corpus" "$findings" "$TMPDIR"
 # The ISC seeds are whole files of half a megabyte.
 max_len=$([ "$target" = isc_file_fuzz ] && echo 600000 || echo 16384)
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
