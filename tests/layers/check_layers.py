@@ -50,14 +50,10 @@ SIM_MAY_INCLUDE = ("sim/", "platform/")
 # The tool works through the public headers; these internal headers are what it
 # still reaches beneath them. Shrink this list, do not grow it.
 TOOL_ALLOWED = {
-    "commvelmo/state.h",
-    "commvelmo/fieldbus/base_unit.h",
-    "commvelmo/fieldbus/library_paths.h",
     "commvelmo/fieldbus_seam.h",
     "commvelmo/trace.h",
     "platform/environment.h",
     "platform/messages.h",  # the receiver of the flash progress messages
-    "platform/serial.h",
     "platform/terminal.h",
     "sim/drive.h",
     "sim/pty_server.h",
@@ -68,10 +64,8 @@ TOOL_ALLOWED = {
     "velmo/files/param_line.h",
     "velmo/motordata/progress.h",
     "velmo/online/raw_access.h",
-    "velmo/online/register_map.h",
     "velmo/state/offline_node.h",
     "velmo/status/status_codes.h",
-    "velmo/library.h",
 }
 
 # The automation server is Windows-only by nature and sits on top of Velmo:
