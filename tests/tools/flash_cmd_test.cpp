@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/support/temp_folder.h"
+#include "tools/sim_process.h"
 #include "tools/tool_runner.h"
 #include "velmo/programming/i00_file.h"
 #include "velmo/programming/isc_file.h"
@@ -22,6 +23,7 @@
 namespace {
 
 using velmo::testing::RunTool;
+using velmo::testing::SimProcess;
 using velmo::testing::TempFolder;
 using velmo::testing::ToolRun;
 
@@ -39,42 +41,6 @@ std::vector<uint8_t> WriteImage(const std::string& path, std::size_t size) {
 }
 
 std::string Quoted(const std::string& path) { return "'" + path + "'"; }
-
-// velmo-sim in the background with a state file, stopped at scope end (its
-// state is saved then).
-class SimProcess {
- public:
-  explicit SimProcess(const TempFolder& folder, const std::string& options) : folder_(folder) {
-    std::remove(File("link").c_str());
-    const std::string command = std::string("'") + VELMO_SIM_TOOL + "' " + options + " --link-file '" +
-                                File("link") + "' >/dev/null 2>&1 & echo $! > '" + File("pid") + "'";
-    if (std::system(command.c_str()) != 0) return;
-    started_ = true;
-    for (int i = 0; i < 100 && device_.empty(); ++i) {
-      const std::string text = Slurp(File("link"));
-      if (!text.empty() && text.back() == '\n') device_ = text.substr(0, text.size() - 1);
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-  }
-  ~SimProcess() { Stop(); }
-  void Stop() {
-    if (!started_) return;
-    started_ = false;
-    const std::string stop = "p=$(cat '" + File("pid") +
-                             "' 2>/dev/null) && kill -TERM $p 2>/dev/null; for i in $(seq 200); do "
-                             "case \"$(ps -o stat= -p $p 2>/dev/null)\" in ''|Z*) exit 0;; esac; "
-                             "sleep 0.05; done; exit 1";
-    std::system(stop.c_str());
-  }
-  std::string Env() const { return "env VELMO_COM6='" + device_ + "'"; }
-  const std::string& Device() const { return device_; }
-
- private:
-  std::string File(const std::string& name) const { return folder_.File(name); }
-  const TempFolder& folder_;
-  bool started_ = false;
-  std::string device_;
-};
 
 TEST(FlashCommandTest, MakeWritesFilesTheReadersTakeBack) {
   TempFolder folder("velmo-flash-make");
@@ -157,20 +123,20 @@ TEST(FlashCommandTest, ProgramThenVerifyAcrossDriveRestarts) {
   ASSERT_EQ(RunTool("flash make i00 " + Quoted(folder.File("other.bin")) + " " + Quoted(folder.File("b.i00"))).status, 0);
   const std::string options = "--logic 4 --state '" + folder.File("state") + "'";
   {
-    SimProcess sim(folder, options);
-    ASSERT_FALSE(sim.Device().empty()) << "velmo-sim did not start";
-    const ToolRun run = RunTool("--port 6 flash program " + Quoted(folder.File("a.i00")), sim.Env());
+    SimProcess sim("velmo-flash-sim");
+    ASSERT_TRUE(sim.Start(options)) << "velmo-sim did not start";
+    const ToolRun run = RunTool("--port 6 flash program " + Quoted(folder.File("a.i00")), sim.Env(6));
     ASSERT_EQ(run.status, 0) << run.err;
   }
-  SimProcess sim(folder, options);
-  ASSERT_FALSE(sim.Device().empty()) << "velmo-sim did not start";
-  ToolRun run = RunTool("--port 6 flash verify " + Quoted(folder.File("a.i00")), sim.Env());
+  SimProcess sim("velmo-flash-sim");
+  ASSERT_TRUE(sim.Start(options)) << "velmo-sim did not start";
+  ToolRun run = RunTool("--port 6 flash verify " + Quoted(folder.File("a.i00")), sim.Env(6));
   EXPECT_EQ(run.status, 0) << run.err;
-  run = RunTool("--port 6 flash verify " + Quoted(folder.File("b.i00")), sim.Env());
+  run = RunTool("--port 6 flash verify " + Quoted(folder.File("b.i00")), sim.Env(6));
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("status 4:"), std::string::npos) << run.err;
   // The line is a register line again afterwards.
-  run = RunTool("--port 6 reg read 30", sim.Env());
+  run = RunTool("--port 6 reg read 30", sim.Env(6));
   EXPECT_EQ(run.status, 0) << run.err;
 }
 
