@@ -10,8 +10,8 @@
 #include "velmo/bulk/progress.h"
 #include "velmo/catalogue/catalogue.h"
 #include "velmo/catalogue/enumerations.h"
-#include "velmo/motordata/motor_data.h"
 #include "velmo/image/enum_rules.h"
+#include "velmo/motordata/motor_data.h"
 #include "velmo/online/register_map.h"
 #include "velmo/online/online_access.h"
 #include "velmo/state/node_state.h"
@@ -33,10 +33,10 @@ struct Library {
   catalogue::FaultTextBuffer combinedFaultText{};
   // Online variable access: the firmware byte its last version read saw.
   online::OnlineAccessState onlineAccess;
-  // The observer the set transfers report their progress to (none by default).
-  bulk::ProgressFn transferProgress;
   // Motor data: the field cache, the flash data area image, the EEPROM port shadow.
   motordata::MotorDataState motordata;
+  // The observer the set transfers report their progress to (none by default).
+  bulk::ProgressFn transferProgress;
 };
 
 // The one instance every export works on.
