@@ -40,6 +40,7 @@ namespace {
 
 namespace st = velmo::status;
 using velmo::sim::Drive;
+using velmo::testing::Slurp;
 using velmo::testing::TempFolder;
 
 // Generous: only a hang fails it.
@@ -59,13 +60,6 @@ Timed Time(const std::function<int32_t()>& op, const std::string& what = "operat
 }
 
 int32_t RegisterOf(const char* name) { return velmo::online::Map().Find(name)->reg; }
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 std::array<velmo::sim::EepromCell, Drive::kCells> Cells(Drive& drive) {
   std::array<velmo::sim::EepromCell, Drive::kCells> cells{};

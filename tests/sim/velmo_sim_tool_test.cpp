@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "sim_wire.h"
+#include "tests/support/temp_folder.h"
 
 // Runs where the tool serves a pseudo-terminal and a POSIX shell drives it.
 #if defined(VELMO_SIM_TOOL) && !defined(_WIN32)
@@ -18,12 +19,7 @@
 namespace velmo::sim::testing {
 namespace {
 
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using velmo::testing::Slurp;
 
 bool Exists(const std::string& path) { return std::ifstream(path).good(); }
 

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <system_error>
@@ -47,6 +49,12 @@ class TempFolder {
 inline const TempFolder& ProgramTempFolder() {
   static const TempFolder folder("velmo-test");
   return folder;
+}
+
+// The whole content of a file, byte for byte (empty when it cannot be read).
+inline std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 }  // namespace velmo::testing

@@ -22,15 +22,12 @@
 
 namespace {
 
+using velmo::testing::Slurp;
+
 using velmo::testing::RunTool;
 using velmo::testing::SimProcess;
 using velmo::testing::TempFolder;
 using velmo::testing::ToolRun;
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 std::vector<uint8_t> WriteImage(const std::string& path, std::size_t size) {
   std::vector<uint8_t> image(size);

@@ -28,13 +28,6 @@ namespace {
 
 using sim::FeedbackKind;
 
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 void Spit(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::trunc);
   out << text;

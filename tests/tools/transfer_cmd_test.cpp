@@ -21,13 +21,6 @@
 namespace velmo::testing {
 namespace {
 
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 class TransferCommandTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(sim_.Start()) << "velmo-sim did not start"; }

@@ -20,6 +20,8 @@
 
 namespace {
 
+using velmo::testing::Slurp;
+
 using velmo::testing::RunTool;
 using velmo::testing::ToolRun;
 
@@ -127,13 +129,6 @@ TEST(UserMistakes, HelpKeepsUsageAndSummaryApart) {
   EXPECT_NE(run.out.find("\n  eeprom read CELL | write CELL TAG VALUE\n"), std::string::npos)
       << run.out;
   EXPECT_NE(run.out.find("--trace         with model, mode and raw"), std::string::npos) << run.out;
-}
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 std::string TempPath(const std::string& name) {
