@@ -74,7 +74,9 @@ function(velmo_cross_test target)
     FIXTURES_REQUIRED velmo_wine
     ENVIRONMENT "${VELMO_WINE_TEST_ENV}"
     RESOURCE_LOCK velmo_wine_drive_com  # one virtual drive behind the COM port
-    TIMEOUT 900)
+    # Whole programming files stream byte by byte through Wine's priority
+    # and serial calls: that program alone takes about ten minutes here.
+    TIMEOUT 1800)
 endfunction()
 
 # Each DLL exports exactly the functions its header declares, undecorated.
