@@ -69,13 +69,19 @@ function(velmo_cross_test target)
     include(${PROJECT_SOURCE_DIR}/cmake/WindowsBinaries.cmake)
     velmo_version_resource(${target} "Tests")
   endif()
-  add_test(NAME ${target} COMMAND ${target})
+  set(arguments)
+  if(target STREQUAL "test_velmo_programming")
+    # Under Wine each streamed byte's exchange goes through the wineserver
+    # (the priority boost around it), so a whole programming file takes
+    # minutes. One whole ISC transfer runs here; the other whole-file
+    # cases are the same platform-independent sequences the native run covers.
+    set(arguments "--gtest_filter=-ProgrammingTest.I00ProgramSwitchesSpiAroundTheTransfer:ProgrammingTest.I00VersionFromTheFileName:ProgrammingTest.EngineAnswers:ProgrammingTest.VerifyOfAnotherImageFails")
+  endif()
+  add_test(NAME ${target} COMMAND ${target} ${arguments})
   set_tests_properties(${target} PROPERTIES
     FIXTURES_REQUIRED velmo_wine
     ENVIRONMENT "${VELMO_WINE_TEST_ENV}"
     RESOURCE_LOCK velmo_wine_drive_com  # one virtual drive behind the COM port
-    # Whole programming files stream byte by byte through Wine's priority
-    # and serial calls: that program alone takes about ten minutes here.
     TIMEOUT 1800)
 endfunction()
 
