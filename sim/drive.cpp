@@ -219,14 +219,14 @@ void Drive::ResetLocked() {
     pending_->dueMs = 0;
     SettleLocked();
   }
-  for (const RegisterSpec& entry : kRegisterTable) regs_[entry.address] = entry.powerUp;
+  for (const RegisterRow& entry : kRegisterTable) regs_[entry.address] = entry.powerUp;
   regs_[kSwitches] = config_.setupSwitches;
   regs_[kLogicVer] = static_cast<uint8_t>(config_.logic & 0x0F);
   coefficients_.fill(0);
   eepromDone_ = false;
   writeEnabled_ = true;
   for (const EepromCell& cell : cells_) LoadCellLocked(cell);
-  for (const RegisterSpec& entry : kRegisterTable) {
+  for (const RegisterRow& entry : kRegisterTable) {
     if (entry.live) LiveLocked(entry.address);
   }
 }

@@ -9,7 +9,7 @@
 
 namespace velmo::sim {
 
-struct RegisterSpec {
+struct RegisterRow {
   uint8_t address;
   uint8_t powerUp;
   uint8_t writeMask;
@@ -18,7 +18,7 @@ struct RegisterSpec {
 };
 
 // clang-format off
-inline constexpr std::array<RegisterSpec, 128> kRegisterTable{{
+inline constexpr std::array<RegisterRow, 128> kRegisterTable{{
   {  0, 0x09, 0x00, true,  "MTemp (motor thermistor)"},
   {  1, 0x00, 0xFF, false, "OpMode 7-6, CmdSrc 5-4, CommMode 3-2, EMUFunc 1-0"},
   {  2, 0x00, 0xFF, false, "KII 7, BatFDis 6, KIP 5-0"},

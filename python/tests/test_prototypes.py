@@ -1,5 +1,6 @@
 import ctypes
-import importlib.util
+import importlib
+import sys
 from pathlib import Path
 
 import velmo
@@ -10,10 +11,11 @@ ROOT = Path(__file__).resolve().parents[2]
 
 
 def _generator():
-    spec = importlib.util.spec_from_file_location("gen", ROOT / "python/tools/gen_prototypes.py")
-    gen = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(gen)
-    return gen
+    """The prototype generator of python/tools, imported from its folder."""
+    tools = str(ROOT / "python" / "tools")
+    if tools not in sys.path:
+        sys.path.insert(0, tools)
+    return importlib.import_module("gen_prototypes")
 
 
 def test_prototypes_match_the_headers():

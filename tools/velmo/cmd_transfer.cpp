@@ -405,12 +405,12 @@ void RegisterTransferCommands(CLI::App& app, const Options& options) {
   for (const bool isRead : {true, false}) {
     auto nv = std::make_shared<bool>(false);
     auto args = std::make_shared<Args>();
-    const CommandSpec spec =
-        isRead ? CommandSpec{"read", "user|mfg [--nv]",
+    const CommandInfo info =
+        isRead ? CommandInfo{"read", "user|mfg [--nv]",
                              "the drive's set (--nv: from its EEPROM) into the node's image"}
-               : CommandSpec{"write", "user|mfg [--nv]",
+               : CommandInfo{"write", "user|mfg [--nv]",
                              "the node's image from --file into the drive (--nv: its EEPROM)"};
-    CLI::App* command = AddCommand(app, spec, [&options, nv, args, isRead] {
+    CLI::App* command = AddCommand(app, info, [&options, nv, args, isRead] {
       if (args->size() != 1 || SetOf((*args)[0]) < 0) {
         return Fail(std::string("usage: velmo ") + (isRead ? "read" : "write") +
                     " user|mfg [--nv]");
@@ -424,12 +424,12 @@ void RegisterTransferCommands(CLI::App& app, const Options& options) {
   for (const bool isBackup : {true, false}) {
     auto mfg = std::make_shared<bool>(false);
     auto args = std::make_shared<Args>();
-    const CommandSpec spec =
-        isBackup ? CommandSpec{"backup", "FILE [--mfg]",
+    const CommandInfo info =
+        isBackup ? CommandInfo{"backup", "FILE [--mfg]",
                                "the drive's EEPROM user set (--mfg: manufacturing) into a file"}
-                 : CommandSpec{"restore", "FILE [--mfg]",
+                 : CommandInfo{"restore", "FILE [--mfg]",
                                "a parameter file into the drive's EEPROM and live registers"};
-    CLI::App* command = AddCommand(app, spec, [&options, mfg, args, isBackup] {
+    CLI::App* command = AddCommand(app, info, [&options, mfg, args, isBackup] {
       if (args->size() != 1) {
         return Fail(std::string("usage: velmo ") + (isBackup ? "backup" : "restore") +
                     " FILE [--mfg]");

@@ -27,15 +27,15 @@ std::vector<const CLI::App*> AllOf(const CLI::App& app) {
 }
 
 // "  name usage   summary", the summary in a column of its own.
-std::string CommandLine(const CommandSpec& spec, const std::string& group) {
-  const std::string head = (group.empty() ? "" : group + " ") + spec.name +
-                           (spec.usage[0] ? " " : "") + spec.usage;
+std::string CommandLine(const CommandInfo& info, const std::string& group) {
+  const std::string head = (group.empty() ? "" : group + " ") + info.name +
+                           (info.usage[0] ? " " : "") + info.usage;
   char line[512];
   // A long usage gets its summary on a line of its own, under the others.
   if (head.size() > 28) {
-    std::snprintf(line, sizeof line, "  %s\n  %-28s %s\n", head.c_str(), "", spec.summary);
+    std::snprintf(line, sizeof line, "  %s\n  %-28s %s\n", head.c_str(), "", info.summary);
   } else {
-    std::snprintf(line, sizeof line, "  %-28s %s\n", head.c_str(), spec.summary);
+    std::snprintf(line, sizeof line, "  %-28s %s\n", head.c_str(), info.summary);
   }
   return line;
 }
@@ -69,14 +69,14 @@ std::string MainHelp(const CLI::App& app) {
                      "\n"
                      "commands:\n";
   for (const CLI::App* sub : AllOf(app)) {
-    const CommandSpec* spec = SpecOf(sub);
-    if (spec == nullptr) continue;
+    const CommandInfo* info = InfoOf(sub);
+    if (info == nullptr) continue;
     const std::vector<const CLI::App*> members = AllOf(*sub);
     if (members.empty()) {
-      text += CommandLine(*spec, "");
+      text += CommandLine(*info, "");
     } else {
       for (const CLI::App* member : members) {
-        if (const CommandSpec* m = SpecOf(member)) text += CommandLine(*m, spec->name);
+        if (const CommandInfo* m = InfoOf(member)) text += CommandLine(*m, info->name);
       }
     }
   }
@@ -86,13 +86,13 @@ std::string MainHelp(const CLI::App& app) {
 // velmo COMMAND --help: the usage line, the summary and the command's own
 // options.
 std::string CommandHelp(const CLI::App& command) {
-  const CommandSpec* spec = SpecOf(&command);
-  if (spec == nullptr) return "";
+  const CommandInfo* info = InfoOf(&command);
+  if (info == nullptr) return "";
   std::string text = "usage: velmo [options] " + FullName(command) +
-                     (spec->usage[0] ? " " : "") + spec->usage + "\n  " + spec->summary + "\n";
+                     (info->usage[0] ? " " : "") + info->usage + "\n  " + info->summary + "\n";
   std::string members;
   for (const CLI::App* member : AllOf(command)) {
-    if (const CommandSpec* m = SpecOf(member)) members += CommandLine(*m, FullName(command));
+    if (const CommandInfo* m = InfoOf(member)) members += CommandLine(*m, FullName(command));
   }
   if (!members.empty()) text += "\ncommands:\n" + members;
   std::string options;

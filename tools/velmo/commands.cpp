@@ -53,7 +53,7 @@ int FailStatus(const std::string& what, int status) {
 namespace {
 
 struct Registered {
-  CommandSpec spec;
+  CommandInfo info;
   std::function<int()> run;
 };
 
@@ -65,12 +65,12 @@ std::map<const CLI::App*, Registered>& Registry() {
 
 }  // namespace
 
-CLI::App* AddCommand(CLI::App& app, const CommandSpec& spec, std::function<int()> run) {
-  CLI::App* command = app.add_subcommand(spec.name, spec.summary);
+CLI::App* AddCommand(CLI::App& app, const CommandInfo& info, std::function<int()> run) {
+  CLI::App* command = app.add_subcommand(info.name, info.summary);
   // Words that look like options are the command's to judge (a value such as
   // "-0.5", a name such as "--x"): they are left for it, not refused here.
   command->allow_extras();
-  Registry()[command] = Registered{spec, std::move(run)};
+  Registry()[command] = Registered{info, std::move(run)};
   return command;
 }
 
@@ -80,11 +80,11 @@ void AddFreeArgs(CLI::App* command, std::shared_ptr<Args> args, const std::strin
       name, [args](const Args& words) { *args = words; }, description);
 }
 
-CLI::App* AddArgsCommand(CLI::App& app, const CommandSpec& spec, const Options& options,
+CLI::App* AddArgsCommand(CLI::App& app, const CommandInfo& info, const Options& options,
                          int (*run)(const Options& options, const Args& args)) {
   auto args = std::make_shared<Args>();
-  CLI::App* command = AddCommand(app, spec, [&options, args, run] { return run(options, *args); });
-  AddFreeArgs(command, args, "ARGS", spec.usage);
+  CLI::App* command = AddCommand(app, info, [&options, args, run] { return run(options, *args); });
+  AddFreeArgs(command, args, "ARGS", info.usage);
   return command;
 }
 
@@ -109,11 +109,11 @@ CLI::Option* AddNumber(CLI::App* command, const std::string& name, std::shared_p
       ->trigger_on_parse();
 }
 
-CLI::App* AddCommandGroup(CLI::App& app, const CommandSpec& spec) {
-  CLI::App* group = app.add_subcommand(spec.name, spec.summary);
+CLI::App* AddCommandGroup(CLI::App& app, const CommandInfo& info) {
+  CLI::App* group = app.add_subcommand(info.name, info.summary);
   group->allow_extras();
   group->require_subcommand(0, 1);
-  Registry()[group] = Registered{spec, nullptr};
+  Registry()[group] = Registered{info, nullptr};
   return group;
 }
 
@@ -177,9 +177,9 @@ int RunCommand(const CLI::App& command) {
   return found->second.run();
 }
 
-const CommandSpec* SpecOf(const CLI::App* command) {
+const CommandInfo* InfoOf(const CLI::App* command) {
   auto found = Registry().find(command);
-  return found == Registry().end() ? nullptr : &found->second.spec;
+  return found == Registry().end() ? nullptr : &found->second.info;
 }
 
 }  // namespace velmo::tool

@@ -77,7 +77,7 @@ struct Options {
 using Args = std::vector<std::string>;
 
 // How a command is listed by velmo --help and velmo COMMAND --help.
-struct CommandSpec {
+struct CommandInfo {
   const char* name;
   const char* usage;    // arguments, as shown by --help ("" for none)
   const char* summary;  // one line
@@ -85,11 +85,11 @@ struct CommandSpec {
 
 // Adds a command to the tool. run is called once the command line has been
 // read, and returns the process exit status.
-CLI::App* AddCommand(CLI::App& app, const CommandSpec& spec, std::function<int()> run);
+CLI::App* AddCommand(CLI::App& app, const CommandInfo& info, std::function<int()> run);
 
 // A command that only groups others ("motor show", "motor read"): one of
 // them must follow its name.
-CLI::App* AddCommandGroup(CLI::App& app, const CommandSpec& spec);
+CLI::App* AddCommandGroup(CLI::App& app, const CommandInfo& info);
 
 // The command's words after its name and options (names, values, numbers),
 // collected as typed into *args for the command to check itself.
@@ -99,7 +99,7 @@ void AddFreeArgs(CLI::App* command, std::shared_ptr<Args> args, const std::strin
 // A command whose words all go to run as they were typed: the shape of most
 // commands (get NAME..., reg read ADDR). The command checks their number and
 // prints its usage line when they do not fit.
-CLI::App* AddArgsCommand(CLI::App& app, const CommandSpec& spec, const Options& options,
+CLI::App* AddArgsCommand(CLI::App& app, const CommandInfo& info, const Options& options,
                          int (*run)(const Options& options, const Args& args));
 
 // An option taking a whole number within low to high: decimal, or 0x hex when
@@ -129,7 +129,7 @@ const CLI::App* SelectedCommand(const CLI::App& app);
 bool IsCommandGroup(const CLI::App& command);
 // Runs a command added with AddCommand.
 int RunCommand(const CLI::App& command);
-// The spec a command was added with, or null for another App.
-const CommandSpec* SpecOf(const CLI::App* command);
+// The name, usage and summary a command was added with, or null for another App.
+const CommandInfo* InfoOf(const CLI::App* command);
 
 }  // namespace velmo::tool
