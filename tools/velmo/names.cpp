@@ -1,13 +1,13 @@
 #include "tools/velmo/names.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "tools/velmo/commands.h"
+#include "velmo/catalogue/catalogue.h"
 #include "velmo.h"
 #include "velmo/status/status_codes.h"
 
@@ -16,12 +16,6 @@ namespace velmo::tool {
 namespace {
 
 constexpr std::size_t kMaxSuggestions = 3;
-
-std::string Upper(const std::string& text) {
-  std::string out = text;
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
 
 // Insertions, deletions, changes and swaps of neighbours that turn a into b.
 std::size_t EditDistance(const std::string& a, const std::string& b) {
@@ -56,7 +50,7 @@ bool IsVariableName(const std::string& typed) {
 }
 
 std::vector<std::string> SimilarVariableNames(const std::string& typed) {
-  const std::string wanted = Upper(typed);
+  const std::string wanted = catalogue::UpperKey(typed);
   const std::size_t allowed = AllowedEdits(wanted.size());
   struct Candidate {
     std::size_t distance;
@@ -68,7 +62,7 @@ std::vector<std::string> SimilarVariableNames(const std::string& typed) {
   for (int32_t number = 1; number <= count; ++number) {
     char name[64] = {};  // the library writes up to 24 bytes
     if (GetVarName_Velmo(number, name) == 0) continue;
-    const std::size_t distance = EditDistance(wanted, Upper(name));
+    const std::size_t distance = EditDistance(wanted, catalogue::UpperKey(name));
     if (distance <= allowed) close.push_back({distance, number, name});
   }
   std::stable_sort(close.begin(), close.end(), [](const Candidate& a, const Candidate& b) {

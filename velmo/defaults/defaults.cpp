@@ -106,13 +106,6 @@ int64_t LeadingInteger(std::string_view text) {
   return negative ? -v : v;
 }
 
-int32_t TruncToInt(double v) {
-  if (std::isnan(v)) return 0;
-  if (v >= 2147483647.0) return std::numeric_limits<int32_t>::max();
-  if (v <= -2147483648.0) return std::numeric_limits<int32_t>::min();
-  return static_cast<int32_t>(v);
-}
-
 // The value of an enumeration text: 8 when the name has no enumeration, 23
 // when no choice has that text.
 int32_t EnumValue(std::string_view name, std::string_view text, int32_t node, int32_t* value) {

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -103,10 +102,7 @@ int32_t VersionOfWord(std::string_view word) {
   std::size_t i = word.size() > 0 && word[0] == '+' ? 1 : 0;
   double v = 0;
   if (std::from_chars(word.data() + i, word.data() + word.size(), v).ec != std::errc{}) return 0;
-  if (std::isnan(v)) return 0;
-  if (v >= 2147483647.0) return std::numeric_limits<int32_t>::max();
-  if (v <= -2147483648.0) return std::numeric_limits<int32_t>::min();
-  return static_cast<int32_t>(v);
+  return TruncToInt(v);
 }
 
 // A parameter line: a name of up to 16 characters, optional white space, "=",
@@ -221,25 +217,6 @@ int32_t ReadParamLines(LineReader& in, int32_t node, state::NodeRecord& record,
 
 // ---- writing ----
 
-int32_t TruncToInt(double v) {
-  if (std::isnan(v)) return 0;
-  if (v >= 2147483647.0) return std::numeric_limits<int32_t>::max();
-  if (v <= -2147483648.0) return std::numeric_limits<int32_t>::min();
-  return static_cast<int32_t>(v);
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i];
-    char y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 constexpr int32_t kTypeAuxFBType = 3;
 constexpr int32_t kTypeCmdGain = 601;
 constexpr int32_t kTypeCmdOffset = 602;
@@ -338,7 +315,7 @@ int32_t PlanLine(std::string_view name, int32_t datatype, int32_t driveType, int
     *plan = {analog ? Form::kNumber : Form::kLeftOut, 0};
   } else if (datatype == 243) {
     *plan = {fieldbus ? Form::kNumber : Form::kLeftOut, 0};
-  } else if (EqualsIgnoringCase(name, "FBDivisor")) {
+  } else if (catalogue::UpperKey(name) == "FBDIVISOR") {
     *plan = {Form::kInteger, 0};
   } else if (datatype == kTypeAuxFBType) {
     *plan = {fieldbus ? Form::kText : Form::kLeftOut, 0};

@@ -275,6 +275,13 @@ double RoundTo(double x, int32_t digits) {
 
 int32_t RoundToInt(double x) { return ToInt32(RoundTo(x, 0)); }
 
+int32_t TruncToInt(double x) {
+  if (std::isnan(x)) return 0;
+  if (x >= 2147483647.0) return 2147483647;
+  if (x <= -2147483648.0) return kInt32Min;
+  return static_cast<int32_t>(x);
+}
+
 double DecodeMantExp(int32_t mantBits, int32_t raw, int32_t mode) {
   if (mantBits < 1 || mantBits > 7) return 0.0;
   const int32_t d = 1 << mantBits;

@@ -18,6 +18,9 @@ double RoundTo(double x, int32_t digits);
 // RoundTo(x, 0) as a 32-bit integer; a value outside the 32-bit range (or not
 // a number) gives -2147483648.
 int32_t RoundToInt(double x);
+// x cut toward zero to a 32-bit integer, held at the range's ends; not a
+// number gives 0.
+int32_t TruncToInt(double x);
 
 // The mantissa-exponent format: n mantissa bits (3 or 4), modes 0 to 5.
 double DecodeMantExp(int32_t mantBits, int32_t raw, int32_t mode);

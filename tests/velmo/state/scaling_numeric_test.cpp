@@ -60,6 +60,26 @@ TEST(ScalingRoundToInt, HalfUpThenOutOfRangeGivesTheSmallestInteger) {
   for (const Case& c : cases) EXPECT_EQ(RoundToInt(c.x), c.expected) << c.x;
 }
 
+// Unlike RoundToInt, the cut holds at the range's ends: a file's 1e99 is the
+// largest version, not the smallest.
+TEST(ScalingTruncToInt, CutTowardZeroHeldAtTheEnds) {
+  struct Case {
+    double x;
+    int32_t expected;
+  };
+  const Case cases[] = {
+      {3.9, 3},
+      {-3.9, -3},
+      {-0.5, 0},
+      {2147483647.9, 2147483647},
+      {1e99, 2147483647},
+      {-2147483648.9, kIntMin},
+      {-std::numeric_limits<double>::infinity(), kIntMin},
+      {std::numeric_limits<double>::quiet_NaN(), 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TruncToInt(c.x), c.expected) << c.x;
+}
+
 TEST(ScalingMantExp, DecodesEveryMode) {
   struct Case {
     int32_t n, raw, mode;
