@@ -112,7 +112,34 @@ TEST(SavedFileNames, NamesOfTheCodePageThroughTheSharedLibrary) {
   velmo::platform::FreeModule(lib);
 }
 
-#ifndef _WIN32
+#ifdef _WIN32
+
+// A read-only file is refused and stays as it was, read-only.
+TEST(SavedFileNames, ReadOnlyFilesAreRefused) {
+  velmo::ResetLibrary();
+  ASSERT_EQ(SetupOfflineNode_Velmo(1), 1);
+  ASSERT_EQ(SetNode_Velmo(1), 1);
+  ASSERT_EQ(SetModel_Velmo(28), 1);
+  ASSERT_EQ(SetParamsArray_Velmo(), 1);
+  TempFolder folder("velmo-readonly");
+  ASSERT_TRUE(folder.Ready());
+  const std::string target = folder.File("drive.txt");
+  {
+    std::ofstream out(target, std::ios::binary);
+    out << "the old set\n";
+  }
+  ASSERT_TRUE(SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(WRToFileUser_Velmo(target.c_str()), 60031);
+  EXPECT_EQ(Slurp(target), "the old set\n");
+  EXPECT_NE(GetFileAttributesA(target.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+  EXPECT_EQ(Listing(folder.Path()), std::set<std::string>{"drive.txt"});
+  SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(WRToFileUser_Velmo(target.c_str()), 1);
+  EXPECT_EQ(Listing(folder.Path()), std::set<std::string>{"drive.txt"});
+  velmo::ResetLibrary();
+}
+
+#else
 
 // ---- saving as an unprivileged user ----
 
