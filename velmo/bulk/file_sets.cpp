@@ -95,8 +95,8 @@ int32_t SetMfgParamsNV(const char* fileName) {
   if (header.fileVersion != kMfgFileVersion) return st::kWrongFileVersion;
   int32_t c = state::CheckModelOnline();
   if (c != st::kSuccess) return st::WithContext(st::kContextModeOrModel, c);
-  r = NvWriteLoop(catalogue::Cat().MfgNvParams(), node);
-  if (r < st::kInnerSuccess) return st::WithContext(st::kContextSendToEeprom, r);
+  r = NvWriteResult(NvWriteLoop(catalogue::Cat().MfgNvParams(), node));
+  if (r != st::kSuccess) return r;
   c = EraseUnusedNV();
   if (c != st::kSuccess) return st::WithContext(st::kContextEraseEeprom, c);
   return st::kSuccess;

@@ -259,9 +259,14 @@ int32_t ReadFromNV(ParamSet set) {
                          NvReadLoop(ReadSelection(set), state::Nodes().currentNode));
 }
 
+int32_t NvWriteResult(int32_t loop) {
+  // A failure of the undone re-encoding comes with its own context already.
+  if (loop >= st::kInnerSuccess && st::ContextOf(loop) > 1) return loop;
+  return st::WithContext(st::kContextSendToEeprom, loop);
+}
+
 int32_t WriteToNV(ParamSet set) {
-  return st::WithContext(st::kContextSendToEeprom,
-                         NvWriteLoop(WriteSelection(set), state::Nodes().currentNode));
+  return NvWriteResult(NvWriteLoop(WriteSelection(set), state::Nodes().currentNode));
 }
 
 }  // namespace velmo::bulk
