@@ -39,8 +39,7 @@ int32_t GetParamsNV(const char* fileName, ParamSet set) {
   if (r < st::kInnerSuccess) return st::WithContext(st::kContextLoadFromEeprom, r);
 
   // The file lists what was read, followed by the set itself; the user set
-  // passes the drive's version rules, which need its firmware text.
-  if (set == ParamSet::kUser) FirmwareTextForRules(catalogue::ReadDriveLogicVersion());
+  // passes the drive's version rules.
   const Selection tail = set == ParamSet::kUser
       ? catalogue::Cat().UserNvParams(catalogue::VersionFilter::ForDrive().AsDescriptorFilter())
       : catalogue::Cat().MfgDriveParams();

@@ -44,12 +44,6 @@ int32_t HighestUsedCell();
 inline constexpr int32_t kLastErasableCell = 230;
 int32_t EraseUnusedNV();
 
-// The drive's firmware text, which the version rules of logic version 3 and
-// above need (they let nothing through without one): read from the drive
-// (VerLW) when the library has none yet. Returns the text held afterwards,
-// empty below logic version 3 or when it cannot be read.
-std::string FirmwareTextForRules(int32_t driveLogic);
-
 enum class ParamSet { kUser, kMfg };
 
 // The selections of the set operations.
