@@ -32,6 +32,13 @@ int32_t Walked(const Selection& selection) {
 
 int32_t Total(const Selection& selection) { return static_cast<int32_t>(selection.size()); }
 
+// A write loop's result as a set operation returns it. A failure of the
+// node's state in the re-encoding (80000 + c) comes with its context already.
+int32_t WriteResult(int32_t context, int32_t loop) {
+  if (loop >= st::kInnerSuccess && st::ContextOf(loop) > 1) return loop;
+  return st::WithContext(context, loop);
+}
+
 // The drive's LogicVer in engineering units (the eligibility test).
 int32_t ReadDriveLogic(double* logic) { return online::ReadVariableOnline("LogicVer", logic); }
 
@@ -245,8 +252,8 @@ int32_t ReadFromDrive(ParamSet set) {
 }
 
 int32_t WriteToDrive(ParamSet set) {
-  return st::WithContext(st::kContextSendToFpga,
-                         LiveWriteLoop(WriteSelection(set), state::Nodes().currentNode));
+  return WriteResult(st::kContextSendToFpga,
+                     LiveWriteLoop(WriteSelection(set), state::Nodes().currentNode));
 }
 
 int32_t ReadFromNV(ParamSet set) {
@@ -254,11 +261,7 @@ int32_t ReadFromNV(ParamSet set) {
                          NvReadLoop(ReadSelection(set), state::Nodes().currentNode));
 }
 
-int32_t NvWriteResult(int32_t loop) {
-  // A failure of the undone re-encoding comes with its own context already.
-  if (loop >= st::kInnerSuccess && st::ContextOf(loop) > 1) return loop;
-  return st::WithContext(st::kContextSendToEeprom, loop);
-}
+int32_t NvWriteResult(int32_t loop) { return WriteResult(st::kContextSendToEeprom, loop); }
 
 int32_t WriteToNV(ParamSet set) {
   return NvWriteResult(NvWriteLoop(WriteSelection(set), state::Nodes().currentNode));

@@ -33,6 +33,7 @@ constexpr int32_t kExtFaults = 701;
 constexpr int32_t kHsot = 751;
 constexpr int32_t kHstSetType = 51;
 constexpr int32_t kDeadBandType = 14;
+constexpr int32_t kWideDeadBand = 6;  // the width of an offline node read from no drive
 constexpr int32_t kILmtMinusType = 43;
 constexpr int32_t kILmtPlusType = 44;
 
@@ -567,7 +568,8 @@ int32_t RestoreAfterLogic(std::string_view name, int32_t node, int32_t nodeVersi
   if (d == nullptr) return st::kInvalidParameter;
   if (name == "DeadBand" && node != 0) {
     const int32_t kept = Nodes().keptDeadBandWidth;
-    const int32_t c2 = Reencode(name, d->datatype, node, ctx, nodeVersion, kept == 0 ? 6 : kept);
+    const int32_t c2 =
+        Reencode(name, d->datatype, node, ctx, nodeVersion, kept == 0 ? kWideDeadBand : kept);
     r->deadBandWidth = kept;
     return c2;
   }

@@ -209,7 +209,9 @@ TEST_F(TransferTest, WithoutALinkEachSetNamesItsContext) {
 
 // The node's own encoding cannot be put back after an EEPROM write when the
 // node's mode cannot be derived (OpMode "SetupS2-1" with no valid switch):
-// the write reports that failure (80000 + 23) instead of success.
+// the write reports that failure (80000 + 23) instead of success. The live
+// write of the manufacturing set stops the same way at an offline DeadBand,
+// which it cannot send in the node's encoding.
 TEST_F(TransferTest, AFailedUndoOfTheReencodingIsNoSuccess) {
   const struct {
     const char* what;
@@ -217,7 +219,8 @@ TEST_F(TransferTest, AFailedUndoOfTheReencodingIsNoSuccess) {
     int32_t (*run)();
   } cases[] = {{"WRToNVUser", 1, WRToNVUser_Velmo},
                {"WRToNVMfg", 1, WRToNVMfg_Velmo},
-               {"SetDefaultUser", 0, SetDefaultUser_Velmo}};
+               {"SetDefaultUser", 0, SetDefaultUser_Velmo},
+               {"WRToDriveMfg", 1, WRToDriveMfg_Velmo}};
   for (const auto& k : cases) {
     SCOPED_TRACE(k.what);
     ConnectDrive();
