@@ -201,6 +201,24 @@ TEST(MotorCommandTest, CalibrationParametersSetAndRead) {
   EXPECT_EQ(range.status, 1);
   EXPECT_EQ(range.err, "velmo: tqk set RDSINOffset failed: status 23: Data is out of range\n");
   EXPECT_EQ(served.Word(0), 0x500 + 128);  // as the device came
+  // The device holds whole numbers: the tool tells what it holds.
+  const struct {
+    const char* args;
+    const char* out;
+    const char* get;  // what the device holds, as tqk get reads it
+  } rounded[] = {
+      {"RDSINOffset 100.7", "RDSINOffset set to 100 (the device holds whole numbers: 100.7 was rounded)\n",
+       "RDSINOffset 100\n"},
+      {"SINGain 600.9", "SINGain set to 600 (the device holds whole numbers: 600.9 was rounded)\n", "SINGain 600\n"},
+      {"SINGain 600", "SINGain set to 600\n", "SINGain 600\n"},
+  };
+  for (const auto& c : rounded) {
+    const ToolRun run = served.Run(std::string("tqk set ") + c.args);
+    ASSERT_EQ(run.status, 0) << c.args << ": " << run.err;
+    EXPECT_EQ(run.out, c.out);
+    const std::string args = c.args;
+    EXPECT_EQ(served.Run("tqk get " + args.substr(0, args.find(' '))).out, c.get);
+  }
 }
 
 TEST(MotorCommandTest, DeviceIdentifiedOrItsAbsenceReported) {

@@ -331,9 +331,22 @@ int RunTqkSet(const Options& options, const Args& args) {
   if (!value) return Fail("VALUE must be a number, not '" + args[1] + "'");
   Connection link;
   if (!link.Open(options)) return 1;
-  const int32_t status = Write_TQK(name.c_str(), *value);
+  int32_t status = Write_TQK(name.c_str(), *value);
   if (status != kSuccess) return FailStatus("tqk set " + name, status);
-  std::printf("%s set to %s\n", name.c_str(), args[1].c_str());
+  // The device keeps whole numbers: what it holds is what is told.
+  double held = 0;
+  status = Read_TQK(name.c_str(), &held);
+  if (status != kSuccess) return FailStatus("tqk set " + name + ": reading the value back", status);
+  char text[64];
+  std::snprintf(text, sizeof text, "%.0f", held);
+  if (held == *value) {
+    std::printf("%s set to %s\n", name.c_str(), text);
+  } else if (held - *value < 1 && *value - held < 1) {
+    std::printf("%s set to %s (the device holds whole numbers: %s was rounded)\n", name.c_str(), text,
+                args[1].c_str());
+  } else {
+    std::printf("%s set to %s (the device holds %s, not %s)\n", name.c_str(), text, text, args[1].c_str());
+  }
   return 0;
 }
 
