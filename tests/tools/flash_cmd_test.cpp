@@ -238,6 +238,18 @@ TEST(FlashCommandTest, ASilentEngineStopsTheRunAndLeavesTheRegistersAlone) {
     EXPECT_EQ(model.status, 0) << model.err;
     EXPECT_NE(model.out.find("28"), std::string::npos) << model.out;
   }
+
+  // velmo-sim's own option, on its own process.
+  SimProcess sim("velmo-flash-silent-sim");
+  ASSERT_TRUE(sim.Start("--isp-fail block:stop:5")) << "velmo-sim did not start";
+  ToolRun run = RunTool("--port 6 flash program " + Quoted(folder.File("a.isc")), sim.Env(6));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "velmo: flash program failed: status 16: System Error\n");
+  for (const char* get : {"get Enabled", "get OpMode", "model"}) {
+    run = RunTool(std::string("--port 6 ") + get, sim.Env(6));
+    EXPECT_EQ(run.status, 0) << get << ": " << run.err;
+    EXPECT_EQ(run.out, RunTool(std::string("--sim ") + get).out) << get;  // as a fresh drive reads
+  }
 }
 
 // After a failed run the tool reads the drive back and says when it is
