@@ -39,6 +39,7 @@ constexpr int32_t kDiagActive = 0x40;
 // The device takes this long to enter or leave the mode.
 constexpr int kDiagSettleMs = 1000;
 constexpr int kDiagChecks = 3;
+constexpr int32_t kDiagNotLeft = 51;  // the library's code for a device that stays in the mode
 // What a refused write needs after an interrupted one.
 constexpr const char* kRepairHint = "run velmo motor repair FILE (with --calib N when its calibration byte was lost)";
 
@@ -313,7 +314,7 @@ int32_t LeaveDiagnostics(bool* wasIn) {
     if (status == kSuccess && (value & kDiagActive) == 0) return kSuccess;
     std::this_thread::sleep_for(std::chrono::milliseconds(kDiagSettleMs));
   }
-  return status != kSuccess ? status : 51;  // the device did not leave the mode
+  return status != kSuccess ? status : kDiagNotLeft;
 }
 
 // Brings back a feedback device that an interrupted write left unusable:
@@ -338,8 +339,8 @@ int RunRepair(const Options& options, const Args& args, int64_t offsetOption, in
                 "power-cycle the drive and try again");
   }
   if (supported != 1) {
-    return Fail("motor repair: this drive cannot write the device (firmware 3.2N or later needed" +
-                std::string(generation == 2 ? ", and setup switch S2 set for 115200 baud transfers)" : ")"));
+    return Fail("motor repair: this drive cannot write the device: it needs firmware 3.2N or later" +
+                std::string(generation == 2 ? ", and the 115200 baud transfer link (see motor check)" : ""));
   }
 
   int32_t offset = static_cast<int32_t>(offsetOption);

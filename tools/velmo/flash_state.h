@@ -13,14 +13,16 @@ namespace velmo::tool {
 
 // What is read of the drive before a run, to hold the state after it against.
 struct DriveStateBefore {
-  bool modelRead = false;
+  bool read = false;  // both values were read
   int32_t model = 0;
+  int32_t mode = 0;   // the control mode
 };
 
-// Reads the drive's model on the open link (a failed read is noted, not an error).
+// Reads the drive's model and control mode on the open link (a failed read
+// is noted, not an error).
 DriveStateBefore ReadDriveStateBefore();
 
-// After a failed run: reads `Enabled` and the model back and returns the
+// After a failed run: reads `Enabled`, the model and the mode back and returns the
 // warnings to show the user, one sentence each; empty when the drive is off
 // and reads as before.
 std::vector<std::string> DriveStateAfterFailure(const DriveStateBefore& before);
