@@ -115,10 +115,15 @@ int32_t SendISPByte(int32_t value, int32_t enable) {
     return VELMO_SUCCESS;
   }
   bool sent = false;
+  CommState& state = Comm();
   {
     BoostedExchange boost;
-    sent = SendRequest(Comm().port.get(), &byte, 1);
+    sent = SendRequest(state.port.get(), &byte, 1);
   }
+  // The engine may answer bytes after the host stopped reading its answers
+  // (an end byte after a refused answer): the next register exchange starts
+  // with whatever waits in the input discarded.
+  state.staleInputPossible = true;
   return sent ? VELMO_SUCCESS : VELMO_OUTPUT_ERROR;
 }
 
