@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "commvelmo/serial_seam.h"
 #include "platform/environment.h"
 #include "sim/drive.h"
 #include "sim/pty_server.h"
@@ -36,6 +37,19 @@ std::string PortHint(int32_t port) {
   return "port " + std::to_string(port) + " is /dev/ttyS" + std::to_string(port - 1) + "; set " +
          variable + "=DEVICE to use another device";
 #endif
+}
+
+// The cause of a failed open the link's status does not tell, as the start
+// of the message ("" where the status says it all).
+std::string OpenFailureText() {
+  switch (comm::LastPortOpenFailure()) {
+    case comm::PortOpenFailure::kInUse: return "the port is in use by another program; ";
+    case comm::PortOpenFailure::kNoAccess: return "no permission to open the port; ";
+    case comm::PortOpenFailure::kNotSerial: return "the device is not a serial port; ";
+    case comm::PortOpenFailure::kNone:
+    case comm::PortOpenFailure::kNoDevice: break;
+  }
+  return "";
 }
 
 // --sim-arg values: --model=N --logic=N --firmware=TEXT --edition=analog|fieldbus
@@ -151,8 +165,8 @@ bool Connection::Open(const Options& options) {
     char text[120] = {};
     ErrorMessage_Velmo(status, text);
     const std::string hint = options.sim ? "" : " (" + PortHint(port_) + ")";
-    Fail("opening port " + std::to_string(port_) + " failed: status " + std::to_string(status) +
-         ": " + text + hint);
+    Fail("opening port " + std::to_string(port_) + " failed: " + OpenFailureText() + "status " +
+         std::to_string(status) + ": " + text + hint);
     Close();
     return false;
   }
