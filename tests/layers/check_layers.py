@@ -57,6 +57,7 @@ TOOL_ALLOWED = {
     "platform/messages.h",  # the receiver of the flash progress messages
     "platform/terminal.h",
     "sim/drive.h",
+    "sim/inprocess_seam.h",
     "sim/pty_server.h",
     "velmo/bulk/progress.h",
     "velmo/catalogue/catalogue.h",
