@@ -20,6 +20,8 @@ struct CommState {
   int32_t linkType = 1;                         // 1 serial, 2 fieldbus
   int32_t portNumber = 0;                       // selected serial port, 0 = none
   std::unique_ptr<platform::SerialPort> port;   // the open serial port, or none
+  // Why the last InitComPort opened no port (commvelmo/serial_seam.h).
+  platform::SerialOpenFailure openFailure = platform::SerialOpenFailure::kNone;
   int32_t replySleepMs = 1;                     // pause between reply-read attempts
   // A register reply may still be on its way (one timed out), or bytes from
   // before the port was opened may be waiting: they are discarded before the

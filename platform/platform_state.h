@@ -48,7 +48,9 @@ struct PlatformState {
 
 PlatformState& Platform();
 
-// The system's own port, used when no opener is set (one per backend).
-std::unique_ptr<SerialPort> OpenSystemSerialPort(int32_t portNumber);
+// The system's own port, used when no opener is set (one per backend); *why,
+// when given, tells the cause of a failure.
+std::unique_ptr<SerialPort> OpenSystemSerialPort(int32_t portNumber,
+                                                 SerialOpenFailure* why = nullptr);
 
 }  // namespace velmo::platform

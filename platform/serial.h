@@ -98,10 +98,20 @@ class SerialPort {
   virtual bool FlushOutput() = 0;
 };
 
+// Why a port could not be opened.
+enum class SerialOpenFailure : int32_t {
+  kNone = 0,
+  kNoDevice,   // no device of that name
+  kInUse,      // another program (or another open in this one) holds it
+  kNoAccess,   // the user may not open the device
+  kNotSerial,  // the device is not a terminal
+};
+
 // Opens port number n exclusively, not yet configured (call Apply and
-// SetTimeouts). Null when it cannot be opened: no such device, not a serial
-// device, or in use.
-std::unique_ptr<SerialPort> OpenSerialPort(int32_t portNumber);
+// SetTimeouts). Null when it cannot be opened, with *why (when given) telling
+// the cause. A port replaced by SetSerialOpener that gives none counts as no
+// device.
+std::unique_ptr<SerialPort> OpenSerialPort(int32_t portNumber, SerialOpenFailure* why = nullptr);
 
 // The device path or name port number n maps to on this platform; empty for
 // a number below 1.

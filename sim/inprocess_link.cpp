@@ -1,7 +1,10 @@
 #include "sim/inprocess_link.h"
 
 #include <chrono>
+#include <cstdio>
 #include <thread>
+
+#include "sim/inprocess_seam.h"
 
 namespace velmo::sim {
 
@@ -62,7 +65,7 @@ bool InProcessLink::ClearError(velmo::platform::SerialStatus* status) {
 }
 
 void InProcessLink::Note(const Exchange& exchange) {
-  log_.push_back(exchange);
+  if (keepLog_) log_.push_back(exchange);
   if (observer_) observer_(exchange);
 }
 
@@ -156,6 +159,27 @@ void UseInProcessDrive(Drive& drive, int32_t port) {
     return link;
   });
 }
+
+void ServeInProcess(Drive& drive, int32_t port, bool trace) {
+  velmo::platform::SetSerialOpener([&drive, port, trace](int32_t number) -> std::unique_ptr<velmo::platform::SerialPort> {
+    if (number != port) return nullptr;
+    auto link = std::make_unique<InProcessLink>(drive);
+    link->KeepLog(false);  // a session may run for hours
+    if (trace) {
+      link->SetObserver([](const InProcessLink::Exchange& e) {
+        if (e.kind == InProcessLink::Exchange::RawByte) {
+          std::fprintf(stderr, "velmo-sim: raw 0x%02X\n", e.value);
+        } else {
+          std::fprintf(stderr, "velmo-sim: %s %3u = 0x%02X\n",
+                       e.kind == InProcessLink::Exchange::Write ? "write" : "read ", e.reg, e.value);
+        }
+      });
+    }
+    return link;
+  });
+}
+
+void StopServingInProcess() { velmo::platform::SetSerialOpener(nullptr); }
 
 void RemoveInProcessDrive() {
   velmo::platform::SetSerialOpener(nullptr);

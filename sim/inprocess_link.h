@@ -41,6 +41,8 @@ class InProcessLink : public velmo::platform::SerialPort {
   bool Read(uint8_t* data, uint32_t size, uint32_t* got, uint32_t waitMs) override;
   bool FlushOutput() override;
 
+  // Whether Log keeps the exchanges (it does unless told otherwise).
+  void KeepLog(bool on) { keepLog_ = on; }
   const std::vector<Exchange>& Log() const { return log_; }
   void ClearLog() { log_.clear(); }
   uint32_t Baud() const { return settings_.baud; }
@@ -64,6 +66,7 @@ class InProcessLink : public velmo::platform::SerialPort {
   std::deque<Reply> replies_;
   std::vector<Exchange> log_;
   int applyCount_ = 0;
+  bool keepLog_ = true;
   std::function<void(const Exchange&)> observer_;
 };
 

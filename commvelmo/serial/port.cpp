@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "commvelmo/serial/serial_link.h"
+#include "commvelmo/serial_seam.h"
 #include "commvelmo/state.h"
 #include "platform/clock.h"
 #include "platform/serial.h"
@@ -83,14 +84,19 @@ int32_t InitComPort(int32_t port, int32_t baud) {
   if (!SupportedOpenBaud(baud)) port = 0;
   state.portNumber = port;
   state.port.reset();
+  state.openFailure = platform::SerialOpenFailure::kNone;
   if (port == 0) return VELMO_SUCCESS;
   if (port < 1 || port > kMaxPortNumber) {
     state.portNumber = 0;
+    state.openFailure = platform::SerialOpenFailure::kNoDevice;
     return VELMO_NO_SUCH_PORT;
   }
-  std::unique_ptr<platform::SerialPort> opened = platform::OpenSerialPort(port);
+  std::unique_ptr<platform::SerialPort> opened = platform::OpenSerialPort(port, &state.openFailure);
   if (!opened) return VELMO_NO_SUCH_PORT;
-  if (!opened->Apply(OpenSettings(baud))) return VELMO_NO_SUCH_PORT;  // closed as it goes
+  if (!opened->Apply(OpenSettings(baud))) {  // closed as it goes
+    state.openFailure = platform::SerialOpenFailure::kNotSerial;
+    return VELMO_NO_SUCH_PORT;
+  }
   (void)opened->SetTimeouts(LinkTimeouts());
   state.port = std::move(opened);
   state.staleInputPossible = true;
@@ -123,6 +129,17 @@ int32_t FlushPort() {
   (void)state.port->Read(stale.data(), static_cast<uint32_t>(stale.size()), &got,
                          kFlushReadWaitMs);
   return VELMO_SUCCESS;
+}
+
+PortOpenFailure LastPortOpenFailure() {
+  switch (Comm().openFailure) {
+    case platform::SerialOpenFailure::kNone: return PortOpenFailure::kNone;
+    case platform::SerialOpenFailure::kNoDevice: return PortOpenFailure::kNoDevice;
+    case platform::SerialOpenFailure::kInUse: return PortOpenFailure::kInUse;
+    case platform::SerialOpenFailure::kNoAccess: return PortOpenFailure::kNoAccess;
+    case platform::SerialOpenFailure::kNotSerial: return PortOpenFailure::kNotSerial;
+  }
+  return PortOpenFailure::kNoDevice;
 }
 
 int32_t GetComport() { return Comm().portNumber; }

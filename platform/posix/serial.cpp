@@ -302,11 +302,19 @@ std::string SerialDeviceName(int32_t portNumber) {
   return "/dev/ttyS" + std::to_string(portNumber - 1);
 }
 
-std::unique_ptr<SerialPort> OpenSystemSerialPort(int32_t portNumber) {
+std::unique_ptr<SerialPort> OpenSystemSerialPort(int32_t portNumber, SerialOpenFailure* why) {
+  SerialOpenFailure unasked = SerialOpenFailure::kNone;
+  if (why == nullptr) why = &unasked;
   std::string path = SerialDeviceName(portNumber);
+  *why = SerialOpenFailure::kNoDevice;
   if (path.empty()) return nullptr;
   int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return nullptr;
+  if (fd < 0) {
+    // A real port another program holds with TIOCEXCL answers EBUSY.
+    if (errno == EBUSY) *why = SerialOpenFailure::kInUse;
+    if (errno == EACCES || errno == EPERM) *why = SerialOpenFailure::kNoAccess;
+    return nullptr;
+  }
   // Exclusive: the lock keeps out every other opener of this device, then
   // TIOCEXCL keeps out programs that take no lock (it is no bar to a
   // privileged one). The lock comes first so that a device held by someone
@@ -314,10 +322,21 @@ std::unique_ptr<SerialPort> OpenSystemSerialPort(int32_t portNumber) {
   // only: its flag outlives a holder that dies without closing while the
   // other side stays open, and would lock every later opener out, where the
   // lock goes with its holder.
-  if (!isatty(fd) || flock(fd, LOCK_EX | LOCK_NB) != 0 || (!IsPseudoTerminal(fd) && ioctl(fd, TIOCEXCL) != 0)) {
+  bool held = false;
+  if (!isatty(fd)) {
+    *why = SerialOpenFailure::kNotSerial;
+  } else if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    *why = errno == EWOULDBLOCK ? SerialOpenFailure::kInUse : SerialOpenFailure::kNoDevice;
+  } else if (!IsPseudoTerminal(fd) && ioctl(fd, TIOCEXCL) != 0) {
+    *why = SerialOpenFailure::kNoDevice;
+  } else {
+    held = true;
+  }
+  if (!held) {
     close(fd);
     return nullptr;
   }
+  *why = SerialOpenFailure::kNone;
   return std::make_unique<PosixSerialPort>(fd);
 }
 

@@ -157,11 +157,23 @@ std::string SerialDeviceName(int32_t portNumber) {
   return name;
 }
 
-std::unique_ptr<SerialPort> OpenSystemSerialPort(int32_t portNumber) {
+std::unique_ptr<SerialPort> OpenSystemSerialPort(int32_t portNumber, SerialOpenFailure* why) {
+  SerialOpenFailure unasked = SerialOpenFailure::kNone;
+  if (why == nullptr) why = &unasked;
   std::string name = SerialDeviceName(portNumber);
+  *why = SerialOpenFailure::kNoDevice;
   if (name.empty()) return nullptr;
   HANDLE h = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return nullptr;
+  if (h == INVALID_HANDLE_VALUE) {
+    // A port opened without sharing by another program answers access
+    // denied (or a sharing violation).
+    const DWORD error = GetLastError();
+    *why = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION
+               ? SerialOpenFailure::kInUse
+               : SerialOpenFailure::kNoDevice;
+    return nullptr;
+  }
+  *why = SerialOpenFailure::kNone;
   return std::make_unique<Win32SerialPort>(h);
 }
 

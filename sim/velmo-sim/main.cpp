@@ -214,7 +214,9 @@ int main(int argc, char** argv) {
   velmo::platform::CatchTerminationSignals();
   velmo::sim::PtyServer server(drive, options);
   if (!server.Start()) {
-    std::fprintf(stderr, "velmo-sim: cannot open a pseudo-terminal\n");
+    std::fprintf(stderr,
+                 "velmo-sim: cannot open a pseudo-terminal (Windows has none: there velmo --sim "
+                 "runs the virtual drive inside the tool)\n");
     return 1;
   }
   const std::string path = server.DevicePath();

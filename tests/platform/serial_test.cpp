@@ -171,7 +171,9 @@ TEST_F(PtyPort, BaudChangesToStandardRatesOnly) {
 TEST_F(PtyPort, OpenIsExclusiveUntilThePortIsDestroyed) {
   auto first = OpenConfigured();
   ASSERT_NE(first, nullptr);
-  EXPECT_EQ(OpenSerialPort(kPort), nullptr);
+  SerialOpenFailure why = SerialOpenFailure::kNone;
+  EXPECT_EQ(OpenSerialPort(kPort, &why), nullptr);
+  EXPECT_EQ(why, SerialOpenFailure::kInUse);
   first.reset();
   // Re-opening and re-applying behave as on a real port.
   auto again = OpenConfigured(115200);
@@ -209,7 +211,9 @@ TEST_F(PtyPort, DeviceLockedByAnotherOpenerIsRefusedAndLeftAsItWas) {
   int other = open(slavePath_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
   ASSERT_GE(other, 0);
   ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
-  EXPECT_EQ(OpenSerialPort(kPort), nullptr);
+  SerialOpenFailure why = SerialOpenFailure::kNone;
+  EXPECT_EQ(OpenSerialPort(kPort, &why), nullptr);
+  EXPECT_EQ(why, SerialOpenFailure::kInUse);
   // The refused open must not leave the holder's terminal exclusive.
   EXPECT_EQ(ExclusiveFlag(other), 0);
   close(other);
@@ -224,9 +228,19 @@ TEST(SerialOpen, FailsForMissingOrNonTerminalDevices) {
   FILE* f = std::fopen(file.c_str(), "w");
   ASSERT_NE(f, nullptr);
   std::fclose(f);
-  for (const std::string& path : {dir + "/missing", file, dir}) {
-    setenv("VELMO_COM9", path.c_str(), 1);
-    EXPECT_EQ(OpenSerialPort(9), nullptr) << path;
+  const struct {
+    std::string path;
+    SerialOpenFailure why;
+  } cases[] = {
+      {dir + "/missing", SerialOpenFailure::kNoDevice},
+      {file, SerialOpenFailure::kNotSerial},
+      {dir, SerialOpenFailure::kNoDevice},
+  };
+  for (const auto& c : cases) {
+    setenv("VELMO_COM9", c.path.c_str(), 1);
+    SerialOpenFailure why = SerialOpenFailure::kNone;
+    EXPECT_EQ(OpenSerialPort(9, &why), nullptr) << c.path;
+    EXPECT_EQ(why, c.why) << c.path;
   }
   unsetenv("VELMO_COM9");
 }

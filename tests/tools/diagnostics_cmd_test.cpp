@@ -99,6 +99,45 @@ TEST(DiagnosticsCommandTest, SampleFaultsAndUnitAgainstTheDrive) {
   }
 }
 
+// On a line that loses replies the history is shown whole, as on a clean
+// line, or the command fails naming what it could not read: never with an
+// entry left out or a byte read as 0. One drop rate per test (each run takes
+// seconds of lost-reply timeouts).
+class FaultsOnANoisyLine : public ::testing::TestWithParam<int> {};
+
+TEST_P(FaultsOnANoisyLine, AreWholeOrFail) {
+  SimProcess sim("velmo-diag");
+  {
+    sim::Drive drive;
+    for (int entry = 0; entry < 12; ++entry) {
+      const uint8_t code = static_cast<uint8_t>(entry % 2 == 0 ? 6 : 9);
+      drive.SetFaultEntry(entry, {code, static_cast<uint8_t>(entry + 1), 0, 0, 0, 0, 0, 7});
+    }
+    ASSERT_TRUE(drive.SaveState(sim.File("state")));
+  }
+  const std::string state = "--state '" + sim.File("state") + "'";
+  ASSERT_TRUE(sim.Start(state)) << "velmo-sim did not start";
+  const ToolRun clean = RunTool("--port 5 faults", sim.Env(5));
+  ASSERT_EQ(0, clean.status) << clean.err;
+  ASSERT_EQ(13u, Lines(clean.out).size()) << clean.out;  // a heading and the 12 entries
+
+  ASSERT_TRUE(sim.Start(state + " --drop-every " + std::to_string(GetParam())))
+      << "velmo-sim did not start";
+  // The drops fall elsewhere on each run: the drive counts requests across runs.
+  for (int run = 0; run < 2; ++run) {
+    const ToolRun noisy = RunTool("--port 5 faults", sim.Env(5));
+    if (noisy.status == 0) {
+      EXPECT_EQ(clean.out, noisy.out) << "run " << run;
+    } else {
+      EXPECT_EQ(1, noisy.status);
+      EXPECT_EQ("", noisy.out);
+      EXPECT_EQ(0u, noisy.err.find("velmo: ")) << noisy.err;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(DropEvery, FaultsOnANoisyLine, ::testing::Values(13, 19, 29));
+
 TEST(DiagnosticsCommandTest, OfflineNodeAndRefusals) {
   const ToolRun offline =
       RunTool("--node 2 --drive-type fieldbus enabled GearIn auxfbtype ISPErase FaultHistory VBus");

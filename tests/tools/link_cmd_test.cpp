@@ -5,15 +5,60 @@
 
 #include <gtest/gtest.h>
 
+#include "tools/sim_process.h"
 #include "tools/tool_runner.h"
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <thread>
 
 namespace {
 
 using velmo::testing::RunTool;
 using velmo::testing::ToolRun;
+
+// Two programs on one velmo-sim: the second is refused while the first holds
+// the port, and is told that the port is in use rather than missing.
+TEST(LinkCommandTest, APortHeldByAnotherProgramIsInUse) {
+  velmo::testing::SimProcess sim("velmo-link");
+  ASSERT_TRUE(sim.Start()) << "velmo-sim did not start";
+  const std::string out = sim.File("holder_out");
+  const std::string pid = sim.File("holder_pid");
+  // The holder watches for about 20 s; it is stopped as soon as the second has run.
+  const std::string holder = sim.Env(5) + " '" + VELMO_TOOL +
+                             "' --port 5 watch VBus --count 400 --every 50 >'" + out +
+                             "' 2>/dev/null & echo $! >'" + pid + "'";
+  ASSERT_EQ(std::system(holder.c_str()), 0);
+  bool holding = false;
+  for (int i = 0; i < 200 && !holding; ++i) {  // its first sample: it has the port
+    std::ifstream in(out);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    holding = text.find("\n0") != std::string::npos;
+    if (!holding) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  const ToolRun second = RunTool("--port 5 reg read 30", sim.Env(5));
+  std::system(("kill $(cat '" + pid + "') 2>/dev/null").c_str());
+  ASSERT_TRUE(holding) << "the first program never read the drive";
+  EXPECT_EQ(second.status, 1);
+  EXPECT_EQ(second.out, "");
+  EXPECT_NE(second.err.find("opening port 5 failed: the port is in use by another program; "
+                            "status 2: No such communication port (port 5 is " +
+                            sim.Device() + ", from VELMO_COM5)"),
+            std::string::npos)
+      << second.err;
+  // Once the holder has gone, the port opens.
+  ToolRun after;
+  for (int i = 0; i < 100; ++i) {
+    after = RunTool("--port 5 reg read 30", sim.Env(5));
+    if (after.status == 0) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_EQ(after.status, 0) << after.err;
+}
 
 TEST(LinkCommandTest, SucceedingCommands) {
   struct Case {

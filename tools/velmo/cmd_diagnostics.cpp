@@ -156,10 +156,32 @@ int RunEnabled(const Options& options, const Args& args) {
 
 // --- faults ----------------------------------------------------------------------
 
+// A lost reply on a noisy line is retried this often before the command fails.
+constexpr int kHistoryTries = 3;
+
+// One byte of the fault history: MTRAddress selects it, FaultHistory reads it,
+// both with their status (GetFaultHistory_Velmo would give 0 for a byte it
+// could not read, which is also the code of an empty entry). Status 1 with
+// *byte set, else the last failure's status.
+int32_t ReadHistoryByte(int entry, int index, uint8_t* byte) {
+  int32_t status = 0;
+  for (int attempt = 0; attempt < kHistoryTries; ++attempt) {
+    status = PutVariableOnline_Velmo("MTRAddress", entry * kEntryBytes + index);
+    if (status != 1) continue;
+    double value = 0;
+    status = GetVariableOnline_Velmo("FaultHistory", &value);
+    if (status != 1) continue;
+    *byte = value > 0 && value < 256 ? static_cast<uint8_t>(value) : 0;
+    return 1;
+  }
+  return status;
+}
+
 // An entry's first byte is the fault code; FAULTHISPNTR names the entry the
 // drive writes next, so the newest lies just before it. An entry whose code
 // is 0 ("No Fault") records nothing; its other bytes are not read, which
-// keeps a sparse history quick on a slow line.
+// keeps a sparse history quick on a slow line. A byte that cannot be read
+// fails the command rather than leave an entry out or show it wrong.
 int RunFaults(const Options& options, const Args& args) {
   if (!args.empty()) return Fail("usage: velmo faults");
   Connection link;
@@ -178,11 +200,17 @@ int RunFaults(const Options& options, const Args& args) {
   for (int k = 1; k <= kHistoryEntries; ++k) {
     const int entry = (next - k + kHistoryEntries) % kHistoryEntries;
     std::array<uint8_t, kEntryBytes> bytes{};
-    GetFaultHistory_Velmo(entry, 0, &bytes[0]);
-    if (bytes[0] == 0) continue;
-    for (int i = 1; i < kEntryBytes; ++i) {
-      GetFaultHistory_Velmo(entry, i, &bytes[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < kEntryBytes; ++i) {
+      status = ReadHistoryByte(entry, i, &bytes[static_cast<std::size_t>(i)]);
+      if (status != 1) {
+        PutVariableOnline_Velmo("MTRAddress", address);
+        return FailStatus("reading byte " + std::to_string(i) + " of fault history entry " +
+                              std::to_string(entry),
+                          status);
+      }
+      if (bytes[0] == 0) break;
     }
+    if (bytes[0] == 0) continue;
     char text[240] = {};
     std::string fault = GetValStr_Velmo("FaultCode", bytes[0], text) ? text : "unknown fault code";
     std::string hex;

@@ -47,15 +47,31 @@ std::string ChoiceText(const std::string& name, double value) {
   return text;
 }
 
+// A unit takes the drive's CmdSrc; a reply lost on a noisy line is read again
+// this often before the command fails rather than show the value without it.
+constexpr int kUnitTries = 3;
+
 // "NAME = value unit", or "NAME = value (choice)" for an enumerated value.
-std::string Describe(const std::string& name, double value) {
-  std::string line = name + " = " + Number(value);
+// False, with the failure printed, when the unit cannot be read.
+bool Describe(const std::string& name, double value, std::string* line) {
+  *line = name + " = " + Number(value);
   const std::string choice = ChoiceText(name, value);
-  if (!choice.empty()) return line + " (" + choice + ")";
-  const char* unit = catalogue::UnitFor(name, kDriveNode);
-  std::string u = unit != nullptr ? unit : "";
+  if (!choice.empty()) {
+    *line += " (" + choice + ")";
+    return true;
+  }
+  const char* unit = nullptr;
+  for (int attempt = 0; attempt < kUnitTries && unit == nullptr; ++attempt) {
+    unit = catalogue::UnitFor(name, kDriveNode);
+  }
+  if (unit == nullptr) {
+    Fail("reading the unit of " + name + " failed: the drive did not answer for CmdSrc");
+    return false;
+  }
+  const std::string u = unit;
   const std::size_t first = u.find_first_not_of(' ');
-  return first == std::string::npos ? line : line + " " + u.substr(first);
+  if (first != std::string::npos) *line += " " + u.substr(first);
+  return true;
 }
 
 // A value given as a number, or as a display or file text of the variable's
@@ -89,7 +105,9 @@ int GetOnline(const Options& options, const Args& args) {
     double value = 0;
     const int32_t status = GetVariableOnline_Velmo(name.c_str(), &value);
     if (status != 1) return FailStatus("get " + name, status);
-    std::printf("%s\n", Describe(name, value).c_str());
+    std::string line;
+    if (!Describe(name, value, &line)) return 1;
+    std::printf("%s\n", line.c_str());
   }
   return 0;
 }
@@ -126,7 +144,9 @@ int SetOnline(const Options& options, const Args& args) {
     double stored = 0;
     status = GetVariableOnline_Velmo(name.c_str(), &stored);
     if (status != 1) return FailStatus("get " + name, status);
-    std::printf("%s\n", Describe(name, stored).c_str());
+    std::string line;
+    if (!Describe(name, stored, &line)) return 1;
+    std::printf("%s\n", line.c_str());
   }
   return 0;
 }

@@ -4,8 +4,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "commvelmo/serial_seam.h"
 #include "platform/environment.h"
 #include "sim/drive.h"
+#include "sim/inprocess_seam.h"
 #include "sim/pty_server.h"
 #include "tools/velmo/fieldbus_option.h"
 #include "velmo.h"
@@ -38,8 +40,22 @@ std::string PortHint(int32_t port) {
 #endif
 }
 
+// The cause of a failed open the link's status does not tell, as the start
+// of the message ("" where the status says it all).
+std::string OpenFailureText() {
+  switch (comm::LastPortOpenFailure()) {
+    case comm::PortOpenFailure::kInUse: return "the port is in use by another program; ";
+    case comm::PortOpenFailure::kNoAccess: return "no permission to open the port; ";
+    case comm::PortOpenFailure::kNotSerial: return "the device is not a serial port; ";
+    case comm::PortOpenFailure::kNone:
+    case comm::PortOpenFailure::kNoDevice: break;
+  }
+  return "";
+}
+
 // --sim-arg values: --model=N --logic=N --firmware=TEXT --edition=analog|fieldbus
-// --serial=TEXT --feedback=none|gen1|gen2 configure the drive; --wire-timing and --trace the line.
+// --serial=TEXT --feedback=none|gen1|gen2 configure the drive; --wire-timing and --trace the line;
+// --in-process serves it inside the tool instead of on a pseudo-terminal.
 bool ParseInt(const std::string& text, int* value) {
   int64_t number = 0;
   if (!ParseWholeNumber(text, -100000, 100000, false, &number)) return false;
@@ -48,7 +64,7 @@ bool ParseInt(const std::string& text, int* value) {
 }
 
 bool ParseSimArgs(const std::vector<std::string>& args, sim::DriveConfig* config,
-                  sim::PtyServer::Options* line, std::string* why) {
+                  sim::PtyServer::Options* line, bool* inProcess, std::string* why) {
   for (const std::string& arg : args) {
     const size_t eq = arg.find('=');
     const std::string key = arg.substr(0, eq);
@@ -58,6 +74,8 @@ bool ParseSimArgs(const std::vector<std::string>& args, sim::DriveConfig* config
       line->wireTiming = true;
     } else if (key == "--trace" && !hasValue) {
       line->trace = true;
+    } else if (key == "--in-process" && !hasValue) {
+      *inProcess = true;
     } else if ((key == "--model" || key == "--logic") && hasValue) {
       int number = 0;
       if (!ParseInt(value, &number)) {
@@ -79,7 +97,7 @@ bool ParseSimArgs(const std::vector<std::string>& args, sim::DriveConfig* config
       *why = "unknown virtual drive option '" + arg +
              "' (--model=N, --logic=N, --firmware=T, --edition=analog|fieldbus, --serial=T, "
              "--feedback=none|gen1|gen2, "
-             "--wire-timing, --trace)";
+             "--wire-timing, --trace, --in-process)";
       return false;
     }
   }
@@ -96,7 +114,8 @@ bool Connection::StartSim(const Options& options) {
   sim::DriveConfig config;
   sim::PtyServer::Options line;
   std::string why;
-  if (!ParseSimArgs(options.simArgs, &config, &line, &why)) {
+  bool inProcess = false;
+  if (!ParseSimArgs(options.simArgs, &config, &line, &inProcess, &why)) {
     Fail(why);
     return false;
   }
@@ -110,16 +129,22 @@ bool Connection::StartSim(const Options& options) {
     return false;
   }
   drive_ = std::make_unique<sim::Drive>(config);
-  server_ = std::make_unique<sim::PtyServer>(*drive_, line);
-  if (!server_->Start()) {
-    Fail("cannot start the virtual drive on a pseudo-terminal");
-    return false;
+  if (!inProcess) {
+    server_ = std::make_unique<sim::PtyServer>(*drive_, line);
+    if (server_->Start()) {
+      simVariable_ = PortVariable(port);
+      if (!platform::SetEnvironment(simVariable_, server_->DevicePath())) {
+        Fail("cannot point " + simVariable_ + " at the virtual drive");
+        return false;
+      }
+      port_ = port;
+      return true;
+    }
+    // No pseudo-terminals here (Windows): the drive runs in this process.
+    server_.reset();
   }
-  simVariable_ = PortVariable(port);
-  if (!platform::SetEnvironment(simVariable_, server_->DevicePath())) {
-    Fail("cannot point " + simVariable_ + " at the virtual drive");
-    return false;
-  }
+  sim::ServeInProcess(*drive_, port, line.trace);
+  inProcess_ = true;
   port_ = port;
   return true;
 }
@@ -151,8 +176,8 @@ bool Connection::Open(const Options& options) {
     char text[120] = {};
     ErrorMessage_Velmo(status, text);
     const std::string hint = options.sim ? "" : " (" + PortHint(port_) + ")";
-    Fail("opening port " + std::to_string(port_) + " failed: status " + std::to_string(status) +
-         ": " + text + hint);
+    Fail("opening port " + std::to_string(port_) + " failed: " + OpenFailureText() + "status " +
+         std::to_string(status) + ": " + text + hint);
     Close();
     return false;
   }
@@ -165,6 +190,8 @@ void Connection::Close() {
   open_ = false;
   if (server_) server_->Stop();
   server_.reset();
+  if (inProcess_) sim::StopServingInProcess();
+  inProcess_ = false;
   drive_.reset();
   if (!simVariable_.empty()) platform::SetEnvironment(simVariable_, "");
   simVariable_.clear();

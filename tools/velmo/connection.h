@@ -1,7 +1,10 @@
 // The drive link of a tool command, opened from the global options:
 //   --port N [--baud B]   serial port N (see README for how ports are named)
 //   --sim [--sim-arg X]   a virtual drive started in this process on a
-//                         pseudo-terminal, reached over the serial path
+//                         pseudo-terminal, reached over the serial path;
+//                         where there are none (Windows), or with
+//                         --sim-arg --in-process, reached through the
+//                         serial port interface without a line
 //   --fieldbus ... [--ip ...]  the fieldbus link (tools/velmo/fieldbus_option.h)
 // The link is closed, and the virtual drive stopped, when the object ends.
 #pragma once
@@ -44,6 +47,7 @@ class Connection {
   std::unique_ptr<sim::Drive> drive_;
   std::unique_ptr<sim::PtyServer> server_;
   std::string simVariable_;  // VELMO_COMn pointed at the virtual drive
+  bool inProcess_ = false;   // the port reaches the drive in this process
   int32_t port_ = 0;
   bool open_ = false;
 };

@@ -135,9 +135,13 @@ int32_t ConvertRawProps(int32_t datatype, const Context& ctx, int32_t node, cons
     c = RawToEngineering(datatype, ctx.controlMode, ctx.model, raw.upper, node, &out->maximum);
   }
   if (c == st::kSuccess) {
-    // The default is node 0's value: a DeadBand in the width of node 0's drive.
+    // The default is node 0's value: a DeadBand in the width of node 0's drive,
+    // or, with no drive to tell it, in the node's own.
     c = RawToEngineering(datatype, ctx.controlMode, ctx.model, raw.slot0,
                          datatype == kDeadBandType ? 0 : node, &out->defaultValue);
+    if (c != st::kSuccess && datatype == kDeadBandType && node != 0) {
+      c = RawToEngineering(datatype, ctx.controlMode, ctx.model, raw.slot0, node, &out->defaultValue);
+    }
   }
   return c;
 }
@@ -398,7 +402,11 @@ int32_t GetImageProps(std::string_view name, ImageProps* props, const char** uni
     } else if (IsScaled(datatype)) {
       // The DeadBand limits are those of the width the node's values are in;
       // its scale runs against the raw value, so the lowest raw is the longest time.
-      if (datatype == kDeadBandType) scaling::NodeDeadBandWidth(node);
+      // Without a drive to tell its width, node 0 takes the wide register,
+      // which holds what any drive holds.
+      int32_t width = 0;
+      if (datatype == kDeadBandType && scaling::NodeDeadBandWidth(node, &width) != st::kSuccess)
+        online::SetDeadBandWidth(2);
       c = ReadRawProps(name, ctx.controlMode, &raw);
       if (c == st::kSuccess) c = ConvertRawProps(datatype, ctx, node, raw, &p);
       if (c != st::kSuccess) return c;
@@ -528,7 +536,9 @@ int32_t ConvertForLogic(std::string_view name, int32_t node, int32_t nodeVersion
     // Toward the drive the value takes the width of the drive's register; one
     // that register cannot hold is refused (23).
     Nodes().keptDeadBandWidth = r->deadBandWidth;
-    return Reencode(name, d->datatype, node, ctx, driveVersion, scaling::RefreshDeadBandWidth());
+    int32_t width = 0;
+    if (const int32_t read = scaling::RefreshDeadBandWidth(&width); read != st::kSuccess) return read;
+    return Reencode(name, d->datatype, node, ctx, driveVersion, width);
   }
   if (IsLogicReencoded(name, d->datatype)) return Reencode(name, d->datatype, node, ctx, driveVersion);
   if (!IsCurrentLimit(name) || node == 0) return st::kSuccess;

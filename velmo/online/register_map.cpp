@@ -514,7 +514,10 @@ namespace {
 // A DeadBand slot moves in the width of the drive's own register, whatever
 // width an offline node's conversion left the entry at.
 void DriveWidthFor(std::string_view name) {
-  if (name == "DeadBand") scaling::RefreshDeadBandWidth();
+  // A failed read leaves the width of the last read drive; the transfer's own
+  // exchanges then fail on the same line.
+  int32_t width = 0;
+  if (name == "DeadBand") scaling::RefreshDeadBandWidth(&width);
 }
 
 // A slot loaded from the drive holds the drive's encoding: an offline node

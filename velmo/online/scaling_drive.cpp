@@ -3,6 +3,7 @@
 #include "velmo/online/register_map.h"
 #include "velmo/state/node_state.h"
 #include "velmo/state/scaling.h"
+#include "velmo/status/status_codes.h"
 
 namespace velmo::scaling {
 
@@ -10,33 +11,40 @@ namespace {
 constexpr int32_t kFirmwareByteAddress = 511;  // motor memory byte that also sets the DeadBand width
 constexpr int32_t kNarrowDeadBandWidth = 5;
 constexpr int32_t kWideDeadBandWidth = 6;
+constexpr int32_t kDriveNode = 0;
 }  // namespace
 
-int32_t LogicVersionOfNode(int32_t node) {
-  if (node == 0) {
+int32_t LogicVersionOfNode(int32_t node, int32_t* version) {
+  if (node == kDriveNode) {
     int32_t raw = 0;
-    return online::ReadLiveRaw("LogicVer", &raw) == 1 ? raw : 0;
+    if (const int32_t st = online::ReadLiveRaw("LogicVer", &raw); st != status::kSuccess) {
+      return st;
+    }
+    *version = raw;
+    return status::kSuccess;
   }
-  if (node < 1 || node >= state::kNodeCount) return 0;
-  return state::Nodes().At(node)->logicVersion;
+  *version = node >= 1 && node < state::kNodeCount ? state::Nodes().At(node)->logicVersion : 0;
+  return status::kSuccess;
 }
 
-int32_t RefreshDeadBandWidth() {
+int32_t RefreshDeadBandWidth(int32_t* width) {
   int32_t byte = 0;
-  // No drive answering (no link) is no 5-bit drive: the wide register, which
-  // holds what any drive holds, until a drive tells its own.
-  const bool read = online::ReadMotorByteExt(kFirmwareByteAddress, &byte) == 1;
-  online::SetDeadBandWidth(!read || (byte >= 3 && byte <= 127) ? 2 : 1);
+  if (const int32_t st = online::ReadMotorByteExt(kFirmwareByteAddress, &byte);
+      st != status::kSuccess) {
+    return st;
+  }
+  online::SetDeadBandWidth(byte >= 3 && byte <= 127 ? 2 : 1);
   const online::RegEntry* entry = online::FindRegEntry("DeadBand");
-  return entry != nullptr ? entry->bitWidth : kNarrowDeadBandWidth;
+  *width = entry != nullptr ? entry->bitWidth : kNarrowDeadBandWidth;
+  return status::kSuccess;
 }
 
-int32_t NodeDeadBandWidth(int32_t node) {
-  if (node < 1 || node >= state::kNodeCount) return RefreshDeadBandWidth();
+int32_t NodeDeadBandWidth(int32_t node, int32_t* width) {
+  if (node < 1 || node >= state::kNodeCount) return RefreshDeadBandWidth(width);
   const int32_t kept = state::Nodes().At(node)->deadBandWidth;
-  const int32_t width = kept == kNarrowDeadBandWidth ? kNarrowDeadBandWidth : kWideDeadBandWidth;
-  online::SetDeadBandWidth(width == kNarrowDeadBandWidth ? 1 : 2);
-  return width;
+  *width = kept == kNarrowDeadBandWidth ? kNarrowDeadBandWidth : kWideDeadBandWidth;
+  online::SetDeadBandWidth(*width == kNarrowDeadBandWidth ? 1 : 2);
+  return status::kSuccess;
 }
 
 }  // namespace velmo::scaling
@@ -49,8 +57,12 @@ namespace {
 class NodeFacts final : public DriveFacts {
  public:
   explicit NodeFacts(int32_t node) : node_(node) {}
-  int32_t LogicVersion() const override { return scaling::LogicVersionOfNode(node_); }
-  int32_t DeadBandWidth() const override { return scaling::NodeDeadBandWidth(node_); }
+  int32_t LogicVersion(int32_t* version) const override {
+    return scaling::LogicVersionOfNode(node_, version);
+  }
+  int32_t DeadBandWidth(int32_t* width) const override {
+    return scaling::NodeDeadBandWidth(node_, width);
+  }
 
  private:
   int32_t node_;

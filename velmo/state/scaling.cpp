@@ -49,14 +49,38 @@ double CommandUnit(int32_t controlMode, const DriveModelInfo& m) {
 
 bool IsControlMode(int32_t mode) { return mode == 0 || mode == 1; }
 
-// The logic version and DeadBand width, asked for only by the formulas that
-// use them, so that a conversion touches the drive only when it must.
+// Inputs already known: asking for them always succeeds.
 struct GivenInputs {
   const DriveInputs& in;
-  int32_t LogicVersion() const { return in.logicVersion; }
-  int32_t DeadBandWidth() const { return in.deadBandWidth; }
+  int32_t LogicVersion(int32_t* version) const {
+    *version = in.logicVersion;
+    return kSuccess;
+  }
+  int32_t DeadBandWidth(int32_t* width) const {
+    *width = in.deadBandWidth;
+    return kSuccess;
+  }
 };
 
+// The drive facts a formula uses. They are asked for before it runs and only
+// by the formulas that use them, so that a conversion touches the drive only
+// when it must; a fact that cannot be had fails the conversion with its status.
+struct Facts {
+  int32_t logicVersion = 0;
+  int32_t deadBandWidth = 5;
+};
+
+bool UsesLogicVersion(int32_t datatype) {
+  return datatype == 26 || datatype == 27 || datatype == 28 || datatype == 29 || datatype == 32;
+}
+constexpr int32_t kDeadBandType = 14;
+
+template <typename Inputs>
+int32_t AskFacts(int32_t datatype, const Inputs& inputs, Facts* facts) {
+  if (UsesLogicVersion(datatype)) return inputs.LogicVersion(&facts->logicVersion);
+  if (datatype == kDeadBandType) return inputs.DeadBandWidth(&facts->deadBandWidth);
+  return kSuccess;
+}
 
 // 2^w - 1, the largest DeadBand register value.
 double DeadBandTop(int32_t width) {
@@ -66,9 +90,11 @@ double DeadBandTop(int32_t width) {
 
 template <typename Inputs>
 int32_t ToEngineering(int32_t datatype, int32_t controlMode, int32_t model, int32_t raw,
-                      const Inputs& inputs, double* value) {
+                      const Inputs& asked, double* value) {
   const DriveModelInfo* m = FindDriveModel(model);
   if (m == nullptr) return kWrongModel;
+  Facts inputs;
+  if (int32_t st = AskFacts(datatype, asked, &inputs); st != kSuccess) return st;
   const double I = m->peakCurrent;
   const double F = m->busFactor;
   const double r = raw;
@@ -80,7 +106,7 @@ int32_t ToEngineering(int32_t datatype, int32_t controlMode, int32_t model, int3
       break;
     case 12: v = RoundTo(r * 180 / 2047, 1); break;
     case 13: v = RoundTo(I / 604.25 * r, 1); break;
-    case 14: v = RoundTo((DeadBandTop(inputs.DeadBandWidth()) - r) / 10, 1); break;
+    case 14: v = RoundTo((DeadBandTop(inputs.deadBandWidth) - r) / 10, 1); break;
     case 15: v = RoundTo(1 / (32 - r) / 6.4 * 1000, 2); break;
     case 16: v = RoundTo(1e8 * (r * 6) / kTwo30, 2); break;
     case 17: v = r; break;
@@ -93,28 +119,28 @@ int32_t ToEngineering(int32_t datatype, int32_t controlMode, int32_t model, int3
     case 24: v = r; break;
     case 25: v = RoundTo(DecodeMantExp(3, raw, 0) * (F * 79.226 / I), 4); break;
     case 26: {
-      const bool late = inputs.LogicVersion() > 2;
+      const bool late = inputs.logicVersion > 2;
       const double factor = late ? 0.0118 : 0.095;
       const double p = DecodeMantExp(4, raw, late ? 4 : 2) * factor;
       v = p == factor ? 0.0 : RoundTo(p, 3);
       break;
     }
     case 27:
-      v = inputs.LogicVersion() > 2 ? RoundTo(DecodeMantExp(4, raw, 4) * (I * 0.000221), 3)
+      v = inputs.logicVersion > 2 ? RoundTo(DecodeMantExp(4, raw, 4) * (I * 0.000221), 3)
                                     : RoundTo(DecodeMantExp(4, raw, 2) * (I * 0.000442), 3);
       break;
     case 28:
-      v = inputs.LogicVersion() > 2 ? RoundTo(DecodeMantExp(4, raw, 4) * 1.518, 8)
+      v = inputs.logicVersion > 2 ? RoundTo(DecodeMantExp(4, raw, 4) * 1.518, 8)
                                     : RoundTo(DecodeMantExp(4, raw, 1) * 24.29, 2);
       break;
     case 29:
-      v = inputs.LogicVersion() > 1 ? RoundTo(DecodeMantExp(4, raw, 4) * 2.316e-05, 8)
+      v = inputs.logicVersion > 1 ? RoundTo(DecodeMantExp(4, raw, 4) * 2.316e-05, 8)
                                     : RoundTo(DecodeMantExp(4, raw, 2) * 2.316e-05, 8);
       break;
     case 30: v = RoundTo(DecodeMantExp(4, raw, 2) * 0.00296, 4); break;
     case 31: v = RoundTo(DecodeMantExp(4, raw, 2) * 0.3795, 2); break;
     case 32:
-      v = inputs.LogicVersion() > 2 ? RoundTo(DecodeMantExp(4, raw, 5) * 1.518, 8)
+      v = inputs.logicVersion > 2 ? RoundTo(DecodeMantExp(4, raw, 5) * 1.518, 8)
                                     : RoundTo(DecodeMantExp(4, raw, 3) * 24.29, 2);
       break;
     case 33: v = r; break;
@@ -159,9 +185,11 @@ int32_t ToEngineering(int32_t datatype, int32_t controlMode, int32_t model, int3
 
 template <typename Inputs>
 int32_t ToRaw(int32_t datatype, int32_t controlMode, int32_t model, double v,
-              const Inputs& inputs, int32_t* raw) {
+              const Inputs& asked, int32_t* raw) {
   const DriveModelInfo* m = FindDriveModel(model);
   if (m == nullptr) return kWrongModel;
+  Facts inputs;
+  if (int32_t st = AskFacts(datatype, asked, &inputs); st != kSuccess) return st;
   const double I = m->peakCurrent;
   const double F = m->busFactor;
   int32_t x = 0;
@@ -172,7 +200,7 @@ int32_t ToRaw(int32_t datatype, int32_t controlMode, int32_t model, double v,
       break;
     case 12: x = RoundToInt(v * 2047 / 180); break;
     case 13: x = RoundToInt(v * 604.25 / I); break;
-    case 14: x = RoundToInt(DeadBandTop(inputs.DeadBandWidth()) - v * 10); break;
+    case 14: x = RoundToInt(DeadBandTop(inputs.deadBandWidth) - v * 10); break;
     case 15: x = RoundToInt(32 - 1 / v / 6.4 * 1000); break;
     case 16: x = RoundToInt(kTwo30 * v / 6 / 1e8); break;
     case 17: x = ToInt32(std::trunc(std::fabs(v))); break;
@@ -183,28 +211,28 @@ int32_t ToRaw(int32_t datatype, int32_t controlMode, int32_t model, double v,
     case 24: x = RoundToInt(v); break;
     case 25: x = EncodeMantExp(3, RoundTo(v / (F * 79.226 / I), 4), 0); break;
     case 26: {
-      const bool late = inputs.LogicVersion() > 2;
+      const bool late = inputs.logicVersion > 2;
       const double k = late ? 0.0118 : 0.095;
       if (v >= 0 && v < k) v = k;  // the smallest setting the register holds
       x = late ? EncodeMantExp(4, RoundTo(v / k, 6), 0) : EncodeMantExp(4, RoundTo(v / k, 4), 2);
       break;
     }
     case 27:
-      x = inputs.LogicVersion() > 2 ? EncodeMantExp(4, RoundTo(v / (I * 0.000221), 6), 0)
+      x = inputs.logicVersion > 2 ? EncodeMantExp(4, RoundTo(v / (I * 0.000221), 6), 0)
                                     : EncodeMantExp(4, RoundTo(v / (I * 0.000442), 6), 2);
       break;
     case 28:
-      x = inputs.LogicVersion() > 2 ? EncodeMantExp(4, RoundTo(v / 1.518, 6), 0)
+      x = inputs.logicVersion > 2 ? EncodeMantExp(4, RoundTo(v / 1.518, 6), 0)
                                     : EncodeMantExp(4, RoundTo(v / 24.29, 3), 1);
       break;
     case 29:
-      x = inputs.LogicVersion() > 1 ? EncodeMantExp(4, RoundTo(v / 2.316e-05, 4), 0)
+      x = inputs.logicVersion > 1 ? EncodeMantExp(4, RoundTo(v / 2.316e-05, 4), 0)
                                     : EncodeMantExp(4, RoundTo(v / 2.316e-05, 4), 2);
       break;
     case 30: x = EncodeMantExp(4, RoundTo(v / 0.00296, 6), 2); break;
     case 31: x = EncodeMantExp(4, RoundTo(v / 0.3795, 3), 2); break;
     case 32:
-      x = inputs.LogicVersion() > 2 ? EncodeMantExp(4, RoundTo(v / 1.518, 6), 4)
+      x = inputs.logicVersion > 2 ? EncodeMantExp(4, RoundTo(v / 1.518, 6), 4)
                                     : EncodeMantExp(4, RoundTo(v / 24.29, 3), 3);
       break;
     case 34: x = RoundToInt(v); break;

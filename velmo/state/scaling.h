@@ -33,7 +33,7 @@ constexpr int32_t MantExpOutOfRange(int32_t mantBits) { return 1000 + (1 << (2 *
 
 // What the drive contributes to a conversion besides the value.
 struct DriveInputs {
-  int32_t logicVersion = 0;   // LV; 0 when it could not be read
+  int32_t logicVersion = 0;   // LV
   int32_t deadBandWidth = 5;  // bit width of the DeadBand register
 };
 
@@ -44,17 +44,20 @@ int32_t EngineeringToRawWith(int32_t datatype, int32_t controlMode, int32_t mode
                              const DriveInputs& inputs, int32_t* raw);
 
 // What a conversion asks the drive for, and only when its formula needs it:
-// the logic version (LV) and the bit width of the DeadBand register.
+// the logic version (LV) and the bit width of the DeadBand register. Each
+// answers 1 with the fact, or the status of the read that failed; the
+// conversion then fails with that status and converts nothing.
 class DriveFacts {
  public:
-  virtual int32_t LogicVersion() const = 0;
-  virtual int32_t DeadBandWidth() const = 0;
+  virtual int32_t LogicVersion(int32_t* version) const = 0;
+  virtual int32_t DeadBandWidth(int32_t* width) const = 0;
 
  protected:
   ~DriveFacts() = default;
 };
 
-// The conversions with the drive's inputs asked for as needed. Codes without
+// The conversions with the drive's inputs asked for as needed; a fact that
+// cannot be had fails the conversion with its status. Codes without
 // a case: 21 from RawToEngineering, 99 from EngineeringToRaw. Code 23
 // converts to status 1 and leaves *value as it was. EngineeringToRaw answers
 // 23 for a value the register cannot hold at all: codes 246/247 outside

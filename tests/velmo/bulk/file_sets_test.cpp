@@ -223,7 +223,9 @@ TEST_F(FileSetsTest, WithoutALinkTheFileSetsNameTheirContext) {
     int32_t nodeAfter;
   } cases[] = {
       {"SetUser", SetUserParamsNV_VelmoT, "user.txt", 80000 + c, 1},
-      {"SetMfg", SetMfgParamsNV_VelmoT, "mfg.txt", 80000 + c, 0},
+      // Line 6 holds the first value whose encoding takes the drive's logic
+      // version, which cannot be read: the file is refused as it is read.
+      {"SetMfg", SetMfgParamsNV_VelmoT, "mfg.txt", 50000 + 600 + c, 0},
       {"GetUser", GetUserParamsNV_VelmoT, "user2.txt", 30000 + c, 0},
       {"GetMfg", GetMfgParamsNV_VelmoT, "mfg2.txt", 30000 + c, 0},
   };

@@ -133,12 +133,11 @@ TEST_F(OnlineAccessTest, DeadBandWidthFollowsMotorMemoryByte511) {
   ASSERT_EQ(EngineeringToRaw(14, 0, 31, 5.4, 0, &raw), 1);
   EXPECT_EQ(raw, 9);
   EXPECT_EQ(FindRegEntry("DeadBand")->bitWidth, 6);
-  // Without a link no drive tells its width: the wide one, which holds the
-  // values of every drive.
+  // Without a link no drive tells its width: node 0's conversion fails, as
+  // its other drive facts do, and leaves the width as it was.
   Disconnect();
   double v = 0;
-  ASSERT_EQ(RawToEngineering(14, 0, 31, 9, 0, &v), 1);
-  EXPECT_EQ(v, 5.4);
+  EXPECT_NE(RawToEngineering(14, 0, 31, 9, 0, &v), 1);
   EXPECT_EQ(FindRegEntry("DeadBand")->bitWidth, 6);
   // An offline node keeps the width of the drive it was read from, and the
   // 6-bit one when it was read from none: no drive is asked.
@@ -185,10 +184,19 @@ TEST_F(OnlineAccessTest, LogicVersionOfTheConversions) {
   ASSERT_EQ(RawToEngineering(26, 0, 31, 138, 2, &v), 1);
   EXPECT_EQ(v, 0.154);
   EXPECT_TRUE(link().Log().empty());
-  // A failed LogicVer read counts as 0, the encoding up to logic version 2.
+  // A failed LogicVer read is no logic version: the conversion fails with the
+  // read's status and converts nothing.
   Disconnect();
-  ASSERT_EQ(RawToEngineering(26, 0, 31, 138, 0, &v), 1);
-  EXPECT_EQ(v, 0.154);
+  int32_t noLink = 0;
+  int32_t second = 0;
+  const int32_t c = GetVarFromFPGA(30, &noLink, &second);
+  ASSERT_NE(c, 1);
+  v = -1;
+  EXPECT_EQ(RawToEngineering(26, 0, 31, 138, 0, &v), c);
+  EXPECT_EQ(v, -1);
+  int32_t raw = -1;
+  EXPECT_EQ(EngineeringToRaw(26, 0, 31, 4.909, 0, &raw), c);
+  EXPECT_EQ(raw, -1);
 }
 
 TEST_F(OnlineAccessTest, ExtendedFaultCode) {

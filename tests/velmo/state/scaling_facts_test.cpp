@@ -12,14 +12,19 @@ namespace {
 // Facts with fixed answers that remember whether they were asked.
 class RecordingFacts final : public DriveFacts {
  public:
-  RecordingFacts(int32_t logic, int32_t width) : logic_(logic), width_(width) {}
-  int32_t LogicVersion() const override {
+  RecordingFacts(int32_t logic, int32_t width, int32_t status = 1)
+      : logic_(logic), width_(width), status_(status) {}
+  int32_t LogicVersion(int32_t* version) const override {
     askedLogic = true;
-    return logic_;
+    if (status_ != 1) return status_;
+    *version = logic_;
+    return 1;
   }
-  int32_t DeadBandWidth() const override {
+  int32_t DeadBandWidth(int32_t* width) const override {
     askedWidth = true;
-    return width_;
+    if (status_ != 1) return status_;
+    *width = width_;
+    return 1;
   }
   mutable bool askedLogic = false;
   mutable bool askedWidth = false;
@@ -27,6 +32,7 @@ class RecordingFacts final : public DriveFacts {
  private:
   int32_t logic_;
   int32_t width_;
+  int32_t status_;
 };
 
 TEST(ScalingFacts, OnlyTheFormulasThatNeedAFactAskForIt) {
@@ -75,6 +81,27 @@ TEST(ScalingFacts, TheAnswersDecideTheResult) {
   ASSERT_EQ(RawToEngineeringFrom(28, 1, 31, 75, RecordingFacts(2, 5), &early), 1);
   ASSERT_EQ(RawToEngineeringFrom(28, 1, 31, 75, RecordingFacts(3, 5), &late), 1);
   EXPECT_NE(early, late);
+}
+
+// A fact that cannot be had (a lost reply) fails the conversion with the
+// fact's status and leaves the output as it was, in both directions.
+TEST(ScalingFacts, AFactThatCannotBeHadFailsTheConversion) {
+  for (int32_t datatype : {14, 26, 27, 28, 29, 32}) {
+    for (int32_t status : {0, 5}) {
+      SCOPED_TRACE(testing::Message() << datatype << " status " << status);
+      double value = -7;
+      EXPECT_EQ(RawToEngineeringFrom(datatype, 1, 31, 75, RecordingFacts(3, 6, status), &value),
+                status);
+      EXPECT_EQ(value, -7);
+      int32_t raw = -7;
+      EXPECT_EQ(EngineeringToRawFrom(datatype, 1, 31, 2.5, RecordingFacts(3, 6, status), &raw),
+                status);
+      EXPECT_EQ(raw, -7);
+    }
+  }
+  // A formula that needs no fact converts whatever the facts would answer.
+  double value = 0;
+  EXPECT_EQ(RawToEngineeringFrom(25, 1, 31, 75, RecordingFacts(3, 6, 0), &value), 1);
 }
 
 }  // namespace
