@@ -46,3 +46,12 @@ MOTION_EXPORT void simMotionClearLog() { Model::Instance().ClearLog(); }
 MOTION_EXPORT int32_t simMotionLiveObjects(int32_t kind) {
   return Model::Instance().LiveObjects(kind);
 }
+
+MOTION_EXPORT int32_t simMotionSetBus(const char* spec, const char* stateFolder) {
+  try {
+    return Model::Instance().SetBus(spec != nullptr ? spec : "",
+                                    stateFolder != nullptr ? stateFolder : "");
+  } catch (...) {
+    return -1;
+  }
+}
