@@ -54,7 +54,10 @@ TOOL_ALLOWED = {
     "commvelmo/trace.h",
     "platform/environment.h",
     "platform/messages.h",  # the receiver of the flash progress messages
+    "platform/process.h",   # a worker process per serial port for the bus commands
+    "platform/pty.h",       # Ctrl-C during the bus commands
     "platform/terminal.h",
+    "sim/bus_spec.h",
     "sim/drive.h",
     "sim/pty_server.h",
     "velmo/bulk/progress.h",

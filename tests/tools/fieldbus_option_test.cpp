@@ -61,7 +61,8 @@ TEST(FieldbusOptionTest, FailuresAreOneLineErrors) {
       {"", "", "--sim --ip 10.0.0.1:502 reg read 3",
        "velmo: option --ip needs --fieldbus NODE[,CONTROLLER]\n"},
       {"", "", "--sim --fieldbus 1,x reg read 3",
-       "velmo: option --fieldbus needs NODE[,CONTROLLER] as numbers, not '1,x'\n"},
+       "velmo: option --fieldbus needs NODE[,CONTROLLER] as numbers (for the bus commands a list "
+       "or range of nodes), not '1,x'\n"},
       {"", "", "--sim --fieldbus 1 --ip 10.0.0.1 reg read 3",
        "velmo: option --ip needs ADDRESS:PORT, not '10.0.0.1'\n"},
       {"", "", "--sim --fieldbus 1 --ip 10.0.0.1:70000 reg read 3",

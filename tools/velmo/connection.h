@@ -2,6 +2,8 @@
 //   --port N [--baud B]   serial port N (see README for how ports are named)
 //   --sim [--sim-arg X]   a virtual drive started in this process on a
 //                         pseudo-terminal, reached over the serial path
+//   --sim --sim-bus SPEC [--port N]  the virtual bus (tools/velmo/sim_bus.h),
+//                         reached on port N (the bus's first without it)
 //   --fieldbus ... [--ip ...]  the fieldbus link (tools/velmo/fieldbus_option.h)
 // The link is closed, and the virtual drive stopped, when the object ends.
 #pragma once
@@ -18,6 +20,8 @@ class PtyServer;
 }  // namespace velmo::sim
 
 namespace velmo::tool {
+
+class SimBus;
 
 class Connection {
  public:
@@ -43,6 +47,7 @@ class Connection {
 
   std::unique_ptr<sim::Drive> drive_;
   std::unique_ptr<sim::PtyServer> server_;
+  std::unique_ptr<SimBus> bus_;  // --sim --sim-bus on serial ports
   std::string simVariable_;  // VELMO_COMn pointed at the virtual drive
   int32_t port_ = 0;
   bool open_ = false;
