@@ -167,7 +167,15 @@ void Model::FollowEnvironmentLocked() {
   if (bus_.chosen) return;
   const std::string spec = EnvironmentText("VELMO_SIM_BUS");
   const std::string state = EnvironmentText("VELMO_SIM_BUS_STATE");
-  if (spec != bus_.spec || state != bus_.stateFolder) SetBusLocked(spec, state);
+  if (spec == bus_.spec && state == bus_.stateFolder) return;
+  if (SetBusLocked(spec, state) != 0) return;
+  // "NODE:COMMANDS": that node falls silent part way through a session.
+  const std::string stop = EnvironmentText("VELMO_SIM_BUS_STOP");
+  const size_t colon = stop.find(':');
+  if (colon != std::string::npos) {
+    bus_.stopNode = std::atoi(stop.substr(0, colon).c_str());
+    bus_.stopAfter = std::atoll(stop.substr(colon + 1).c_str());
+  }
 }
 
 void Model::SaveNodeLocked(int32_t node) {
@@ -274,6 +282,10 @@ int32_t Model::Command(const char* function, Handle node, const int32_t words[6]
   if (code == 0 && !Is(node, Kind::Node)) code = kErrorHandle;
   if (code == 0 && (words == nullptr || result == nullptr)) code = kErrorArgument;
   Drive* drive = code == 0 ? DriveOf(node) : nullptr;
+  if (drive != nullptr && bus_.stopNode >= 0 && objects_[node].number == bus_.stopNode &&
+      bus_.stopAfter-- <= 0) {
+    drive = nullptr;
+  }
   if (code == 0 && drive == nullptr) code = kErrorNoAnswer;
   if (code == 0) {
     const int32_t w0 = words[0], w1 = words[1], w2 = words[2], write = words[3];

@@ -108,6 +108,9 @@ class Model {
     std::string spec;
     std::string stateFolder;
     std::map<int32_t, std::unique_ptr<Drive>> drives;  // by node number
+    // A node that stops answering after this many node commands (-1: none).
+    int32_t stopNode = -1;
+    int64_t stopAfter = 0;
   };
   Bus bus_;
 };

@@ -55,7 +55,9 @@ using LiveObjectsFn = int32_t (*)(int32_t kind);
 // none) keeps each drive's EEPROM in node-N.state, loaded now and saved when
 // the node is deleted. A null or empty spec returns to the one shared drive.
 // Without this call the library follows VELMO_SIM_BUS and
-// VELMO_SIM_BUS_STATE when a controller is made. 0, or -1 with nothing
+// VELMO_SIM_BUS_STATE when a controller is made, and VELMO_SIM_BUS_STOP
+// "NODE:COUNT" makes that node fall silent after COUNT node commands (a drive
+// that stops answering in the middle of a transfer). 0, or -1 with nothing
 // changed for a malformed spec or state file.
 using SetBusFn = int32_t (*)(const char* spec, const char* stateFolder);
 
