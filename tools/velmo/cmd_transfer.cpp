@@ -14,7 +14,6 @@
 #include "tools/velmo/cmd_offline.h"
 #include "tools/velmo/cmd_sets.h"
 #include "tools/velmo/connection.h"
-#include "tools/velmo/param_compare.h"
 #include "tools/velmo/ui.h"
 #include "velmo.h"
 #include "velmo/bulk/progress.h"

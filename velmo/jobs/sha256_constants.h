@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace velmo::tool {
+namespace velmo::jobs {
 
 inline constexpr uint32_t kSha256Rounds[64] = {
     0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4,
@@ -19,4 +19,4 @@ inline constexpr uint32_t kSha256Rounds[64] = {
     0xc67178f2,
 };
 
-}  // namespace velmo::tool
+}  // namespace velmo::jobs

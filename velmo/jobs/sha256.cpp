@@ -1,11 +1,11 @@
-#include "tools/velmo/sha256.h"
+#include "velmo/jobs/sha256.h"
 
 #include <fstream>
 #include <iterator>
 
-#include "tools/velmo/sha256_constants.h"
+#include "velmo/jobs/sha256_constants.h"
 
-namespace velmo::tool {
+namespace velmo::jobs {
 
 namespace {
 
@@ -82,4 +82,4 @@ bool FileSha256Hex(const std::string& path, std::string* hex) {
   return true;
 }
 
-}  // namespace velmo::tool
+}  // namespace velmo::jobs

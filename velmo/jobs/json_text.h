@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-namespace velmo::tool {
+namespace velmo::jobs {
 
 struct JsonValue {
   enum class Type { Null, Bool, Number, String, Array, Object };
@@ -33,4 +33,4 @@ bool ParseJson(const std::string& text, JsonValue* value, std::string* why);
 // A string as a JSON string literal, quotes included.
 std::string JsonQuoted(const std::string& text);
 
-}  // namespace velmo::tool
+}  // namespace velmo::jobs

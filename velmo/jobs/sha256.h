@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <string>
 
-namespace velmo::tool {
+namespace velmo::jobs {
 
 std::string Sha256Hex(const std::string& bytes);
 // False when the file cannot be read.
 bool FileSha256Hex(const std::string& path, std::string* hex);
 
-}  // namespace velmo::tool
+}  // namespace velmo::jobs

@@ -1,9 +1,9 @@
-#include "tools/velmo/json_text.h"
+#include "velmo/jobs/json_text.h"
 
 #include <cstdio>
 #include <cstdlib>
 
-namespace velmo::tool {
+namespace velmo::jobs {
 
 namespace {
 
@@ -236,4 +236,4 @@ std::string JsonQuoted(const std::string& text) {
   return out + "\"";
 }
 
-}  // namespace velmo::tool
+}  // namespace velmo::jobs
