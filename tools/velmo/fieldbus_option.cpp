@@ -163,7 +163,10 @@ bool OpenFieldbusNode(const Options& options, int node, std::string* why) {
                     : UsePort(0, 0, kLinkFieldbus, node, options.fieldbusController, nullptr);
   if (status != 1) {
     if (status == 29) {
-      *why = "no motion library: set ZEK_INSTALL_DIR or ZEK_MDK_DIR to its folder (or use --sim)";
+      const std::string trouble = comm::MotionLibraryTrouble();
+      *why = trouble.empty()
+                 ? "no motion library: set ZEK_INSTALL_DIR or ZEK_MDK_DIR to its folder (or use --sim)"
+                 : "no motion library: " + trouble;
     } else {
       *why = "opening the fieldbus failed: " + StatusText(status);
     }
