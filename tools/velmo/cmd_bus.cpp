@@ -197,12 +197,6 @@ std::vector<DriveRecord> WorkPorts(const Options& options, const std::vector<int
   return records;
 }
 
-std::string Joined(const std::vector<int>& numbers) {
-  std::string text;
-  for (int n : numbers) text += (text.empty() ? "" : ",") + std::to_string(n);
-  return text;
-}
-
 void PrintDifferences(const DriveRecord& record, bool dryRun) {
   if (record.differences.empty()) return;
   std::printf("%s (%s)%s:\n", record.Where().c_str(), record.serial.c_str(),
@@ -222,7 +216,7 @@ int Summarise(const Request& request, const std::vector<DriveRecord>& records,
   std::vector<const DriveRecord*> shown;
   bool allOk = true;
   for (const DriveRecord& r : records) {
-    if (!r.answered && r.result == "no answer") {
+    if (jobs::Silent(r)) {
       silent.push_back(r.address);
       // A scan counts the drives that are there; the other commands were
       // asked for every one named.
@@ -235,15 +229,7 @@ int Summarise(const Request& request, const std::vector<DriveRecord>& records,
   if (shown.empty()) allOk = false;
   const std::string what = records.empty() || records.front().link == "node" ? "node" : "port";
   if (request.json) {
-    std::string out = "{\"command\": " + jobs::JsonQuoted(jobs::BusOpName(request.op));
-    if (!where.empty()) out += ", \"folder\": " + jobs::JsonQuoted(where);
-    out += ", \"ok\": " + std::string(allOk ? "true" : "false") + ", \"drives\": [";
-    for (size_t i = 0; i < shown.size(); ++i) {
-      out += (i == 0 ? "\n  " : ",\n  ") + jobs::RecordJson(*shown[i], false);
-    }
-    out += "\n], \"no_answer\": [" + Joined(silent) + "], \"missing\": [";
-    for (size_t i = 0; i < missing.size(); ++i) out += (i ? ", " : "") + jobs::JsonQuoted(missing[i]);
-    std::printf("%s]}\n", out.c_str());
+    std::printf("%s\n", jobs::SummaryJson(request.op, where, records, missing, &allOk).c_str());
     return allOk ? 0 : 1;
   }
   if (request.op == BusOp::kScan) {

@@ -497,6 +497,88 @@ std::vector<std::string> MissingDrives(const Manifest& manifest,
   return missing;
 }
 
+bool Silent(const DriveRecord& record) {
+  return !record.answered && record.result == "no answer";
+}
+
+std::string SummaryJson(BusOp op, const std::string& folder,
+                        const std::vector<DriveRecord>& records,
+                        const std::vector<std::string>& missing, bool* ok) {
+  bool allOk = true;
+  size_t shown = 0;
+  std::string drives;
+  std::string silent;
+  for (const DriveRecord& r : records) {
+    if (Silent(r)) {
+      silent += (silent.empty() ? "" : ", ") + std::to_string(r.address);
+      // A scan counts the drives that are there; the other jobs were asked
+      // for every one named.
+      if (op != BusOp::kScan) allOk = false;
+      continue;
+    }
+    drives += (shown++ == 0 ? "\n  " : ",\n  ") + RecordJson(r, false);
+    allOk = allOk && r.Ok();
+  }
+  if (shown == 0) allOk = false;
+  std::string out = "{\"command\": " + JsonQuoted(BusOpName(op));
+  if (!folder.empty()) out += ", \"folder\": " + JsonQuoted(folder);
+  out += ", \"ok\": " + std::string(allOk ? "true" : "false") + ", \"drives\": [" + drives +
+         "\n], \"no_answer\": [" + silent + "], \"missing\": [";
+  for (size_t i = 0; i < missing.size(); ++i) out += (i ? ", " : "") + JsonQuoted(missing[i]);
+  if (ok != nullptr) *ok = allOk;
+  return out + "]}";
+}
+
+bool RunBusJob(const BusRequest& given, const std::string& link,
+               const std::vector<int>& addresses, int32_t baud, int32_t controller,
+               std::string* summary, std::string* why) {
+  namespace fs = std::filesystem;
+  constexpr int32_t kSerial = 1;
+  constexpr int32_t kFieldbus = 2;
+  BusRequest request = given;
+  if (link != "node" && link != "port") {
+    *why = "link must be \"node\" or \"port\"";
+    return false;
+  }
+  if (addresses.empty()) {
+    *why = "no nodes or ports given";
+    return false;
+  }
+  Manifest manifest;
+  if ((request.op == BusOp::kDiff || request.op == BusOp::kRestore) &&
+      !ReadManifest(request.dir, &manifest, why)) {
+    return false;
+  }
+  if (request.op == BusOp::kBackup) {
+    std::error_code error;
+    const fs::path dir(request.dir);
+    if (request.dir.empty() ||
+        (fs::exists(dir, error) && (!fs::is_directory(dir, error) || !fs::is_empty(dir, error)))) {
+      *why = request.dir + " is not an empty folder: a bus backup goes into a new or empty one";
+      return false;
+    }
+    if (!MakeBesideFolder(request.dir, &request.files, why)) return false;
+  }
+  const bool fieldbus = link == "node";
+  const std::vector<DriveRecord> records = WorkBus(
+      link, addresses, request, &manifest, [&](int address, std::string* whyNot) {
+        const int32_t status = fieldbus
+                                   ? UsePort(0, 0, kFieldbus, address, controller, nullptr)
+                                   : UsePort(address, baud, kSerial, 0, 0, nullptr);
+        if (status == 1) return true;
+        *whyNot = "opening " + link + " " + std::to_string(address) +
+                  " failed: " + StatusMessage(status);
+        return false;
+      });
+  if (request.op == BusOp::kBackup && !PlaceBackup(request, records, why)) return false;
+  const std::vector<std::string> missing =
+      request.op == BusOp::kDiff || request.op == BusOp::kRestore ? MissingDrives(manifest, records)
+                                                                  : std::vector<std::string>{};
+  *summary = SummaryJson(request.op, request.op == BusOp::kScan ? "" : request.dir, records,
+                         missing, nullptr);
+  return true;
+}
+
 bool MakeBesideFolder(const std::string& dirText, std::string* beside, std::string* why) {
   namespace fs = std::filesystem;
   const fs::path dir(dirText);

@@ -128,6 +128,25 @@ std::vector<std::string> MissingDrives(const Manifest& manifest,
 // it cannot be.
 bool PlaceBackup(const BusRequest& request, const std::vector<DriveRecord>& records,
                  std::string* why);
+// The summary of a bus job as JSON: {"command", "folder" (when given), "ok",
+// "drives" (the records of the drives that answered), "no_answer" (the
+// addresses that did not), "missing" (MissingDrives)}. ok: every drive
+// succeeded (for a scan: at least one answered and none failed).
+std::string SummaryJson(BusOp op, const std::string& folder,
+                        const std::vector<DriveRecord>& records,
+                        const std::vector<std::string>& missing, bool* ok);
+// Whether a record is of an address that did not answer at all.
+bool Silent(const DriveRecord& record);
+
+// The whole job as the C interface and the Python package run it: the
+// addresses of one link worked in turn, opened with UsePort (serial ports
+// at baud, or fieldbus nodes behind controller), the backup placed when
+// complete. The summary as SummaryJson; false with *why (and no summary)
+// when the job could not start (a bad folder, an unreadable manifest).
+bool RunBusJob(const BusRequest& request, const std::string& link,
+               const std::vector<int>& addresses, int32_t baud, int32_t controller,
+               std::string* summary, std::string* why);
+
 // A new folder beside dir for a backup to grow in; false with *why.
 bool MakeBesideFolder(const std::string& dir, std::string* beside, std::string* why);
 
