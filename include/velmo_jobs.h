@@ -122,6 +122,23 @@ VELMO_JOBS_API int32_t VelmoJobs_DiffRow(int32_t index, char* name, int32_t name
 VELMO_JOBS_API int32_t VelmoJobs_DiffValues(int32_t index, double* a, int32_t* hasA, double* b,
                                             int32_t* hasB);
 
+/* --- whole-bus jobs --- */
+
+/* Every drive of one link worked in turn, each matched by its serial number
+ * against a backup folder's manifest.json. request is JSON:
+ *   {"op": "scan" | "backup" | "diff" | "restore", "link": "node" | "port",
+ *    "addresses": [1, 2, 3], "dir": "backup folder", "mfg": false,
+ *    "dry_run": false, "baud": 19200, "controller": 0}
+ * A backup grows in a new folder beside dir and takes its place when
+ * complete (dir must be missing or empty). Returns 1 when every drive
+ * succeeded, 0 when one failed (the summary says which), or
+ * VELMO_JOBS_E_ARGUMENT when the job could not start (the summary is then
+ * {"ok": false, "error": "why"}). */
+VELMO_JOBS_API int32_t VelmoJobs_Bus(const char* request);
+/* The last bus job's summary as JSON ({"ok", "drives": [...], "no_answer",
+ * "missing"}), cut to size bytes; returns its whole length. */
+VELMO_JOBS_API int32_t VelmoJobs_BusResult(char* text, int32_t size);
+
 /* --- what the last call left --- */
 
 /* The last failure in one line; empty after a success. */
