@@ -44,7 +44,7 @@ bool ParseBus(const std::string& text, bool fieldbus, std::vector<BusDrive>* dri
     const std::vector<std::string> parts = Split(entry, ':');
     BusDrive drive;
     if (parts.size() < 2 || parts.size() > 4 || !Whole(parts[0], low, high, &drive.address) ||
-        !Whole(parts[1], 0, 31, &drive.config.model)) {
+        !Whole(parts[1], 0, 9999, &drive.config.model)) {
       *why = "virtual bus entry '" + entry + "' is not " + what + ":model[:firmware[:serial]] (" +
              what + "s " + std::to_string(low) + " to " + std::to_string(high) + ")";
       return false;
