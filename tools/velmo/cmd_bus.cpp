@@ -9,6 +9,8 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <sstream>
+#include <string_view>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -85,19 +87,21 @@ class DriveBar {
   std::size_t size_ = 0;
 };
 
-// One drive on the link the options name for it, with its progress bar.
-DriveRecord WorkDrive(const Options& options, bool fieldbus, int address, const Request& request,
-                      const Manifest* manifest) {
-  DriveBar bar(std::string(fieldbus ? "node " : "port ") + std::to_string(address));
-  return jobs::WorkDrive(fieldbus ? "node" : "port", address, request, manifest,
-                         [&options, fieldbus](int at, std::string* why) {
-                           if (fieldbus) return OpenFieldbusNode(options, at, why);
-                           const int32_t status = UsePort(at, options.baud, kSerialLink, 0, 0, nullptr);
-                           if (status == 1) return true;
-                           *why = "opening port " + std::to_string(at) +
-                                  " failed: " + jobs::StatusMessage(status);
-                           return false;
-                         });
+// Opens a serial port at the options' baud.
+jobs::OpenFn SerialOpener(const Options& options) {
+  return [&options](int port, std::string* why) {
+    const int32_t status = UsePort(port, options.baud, kSerialLink, 0, 0, nullptr);
+    if (status == 1) return true;
+    *why = "opening port " + std::to_string(port) + " failed: " + jobs::StatusMessage(status);
+    return false;
+  };
+}
+
+// One serial drive in this process, with its progress bar.
+DriveRecord WorkPortHere(const Options& options, int port, const Request& request,
+                         const Manifest* manifest) {
+  DriveBar bar("port " + std::to_string(port));
+  return jobs::WorkDrive("port", port, request, manifest, SerialOpener(options));
 }
 
 std::string ReadAll(const std::string& path) {
@@ -105,11 +109,76 @@ std::string ReadAll(const std::string& path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// A worker reports its transfer progress on standard error as lines
+// "progress DONE TOTAL NAME"; anything else there is a failure's words.
+constexpr const char* kProgressWord = "progress ";
+
 std::string FirstLine(const std::string& text) {
-  std::string line = text.substr(0, text.find('\n'));
-  if (line.rfind("velmo: ", 0) == 0) line = line.substr(7);
-  return line;
+  size_t start = 0;
+  while (start < text.size()) {
+    const size_t end = text.find('\n', start);
+    std::string line = text.substr(start, end == std::string::npos ? end : end - start);
+    if (line.rfind(kProgressWord, 0) != 0) {
+      if (line.rfind("velmo: ", 0) == 0) line = line.substr(7);
+      return line;
+    }
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return "";
 }
+
+struct Progress {
+  long done = 0;
+  long total = 0;
+  std::string item;
+};
+
+// The last progress line a worker wrote.
+Progress LastProgress(const std::string& text) {
+  Progress p;
+  const size_t at = text.rfind(kProgressWord);
+  if (at == std::string::npos) return p;
+  const size_t end = text.find('\n', at);
+  if (end == std::string::npos) return p;  // still being written
+  std::istringstream line(text.substr(at + 9, end - at - 9));
+  line >> p.done >> p.total;
+  std::getline(line >> std::ws, p.item);
+  return p;
+}
+
+// One bar per port, redrawn in place on a terminal.
+class PortBars {
+ public:
+  explicit PortBars(size_t count) : shown_(OnScreen() && platform::EnableScreenControl(
+                                                             platform::StdStream::error)),
+                                    lines_(count) {}
+  void Set(size_t i, const std::string& line) { lines_[i] = line; }
+  void Draw() {
+    if (!shown_) return;
+    const int columns = platform::TerminalColumns(platform::StdStream::error);
+    if (drawn_) std::fprintf(stderr, "\x1b[%zuA", lines_.size());
+    for (const std::string& line : lines_) {
+      const std::string cut =
+          columns > 1 && line.size() >= static_cast<size_t>(columns) ? line.substr(0, columns - 1)
+                                                                     : line;
+      std::fprintf(stderr, "\r%s\x1b[K\n", cut.c_str());
+    }
+    std::fflush(stderr);
+    drawn_ = true;
+  }
+  // Clears the bars once every port is done.
+  void Clear() {
+    if (!shown_ || !drawn_) return;
+    std::fprintf(stderr, "\x1b[%zuA\x1b[J", lines_.size());
+    std::fflush(stderr);
+  }
+
+ private:
+  bool shown_;
+  bool drawn_ = false;
+  std::vector<std::string> lines_;
+};
 
 // The serial ports at once, one worker process each. Falls back to one after
 // another in this process when a worker cannot be started.
@@ -149,19 +218,24 @@ std::vector<DriveRecord> WorkPorts(const Options& options, const std::vector<int
     workers.push_back(std::move(worker));
   }
   const auto deadline = std::chrono::steady_clock::now() + kWorkerBound;
-  const bool screen = OnScreen();
+  PortBars bars(ports.size());
   size_t finished = 0;
   for (size_t i = 0; i < ports.size(); ++i) {
     if (workers[i]->started) continue;
     // In this process, one after another.
-    records[i] = WorkDrive(options, false, ports[i], request, manifest);
+    records[i] = WorkPortHere(options, ports[i], request, manifest);
     workers[i]->done = true;
     ++finished;
   }
   while (finished < ports.size()) {
     for (size_t i = 0; i < ports.size(); ++i) {
       Worker& worker = *workers[i];
+      const std::string label = "port " + std::to_string(ports[i]);
       if (worker.done) continue;
+      const Progress p = LastProgress(ReadAll(worker.err));
+      bars.Set(i, p.total <= 0 ? label + ": identifying"
+                               : ProgressBar::Line(label, static_cast<std::size_t>(p.done),
+                                                   static_cast<std::size_t>(p.total), p.item, 0));
       int status = -1;
       const bool overdue = std::chrono::steady_clock::now() >= deadline;
       if (!worker.process.Wait(0, &status)) {
@@ -187,12 +261,12 @@ std::vector<DriveRecord> WorkPorts(const Options& options, const std::vector<int
                          : err.empty() ? "the worker for this port ended without a result"
                                        : err;
       }
-      if (screen) {
-        std::fprintf(stderr, "%s: %s\n", record.Where().c_str(), record.result.c_str());
-      }
+      bars.Set(i, label + ": " + record.result);
     }
+    bars.Draw();
     if (finished < ports.size()) std::this_thread::sleep_for(kPollStep);
   }
+  bars.Clear();
   fs::remove_all(scratch, error);
   return records;
 }
@@ -304,7 +378,15 @@ int RunBus(const Options& options, Request request) {
   if (request.worker) {
     // The parent made the folder the files go into.
     if (request.op == BusOp::kBackup) request.files = request.dir;
-    const DriveRecord record = WorkDrive(options, false, addresses.front(), request, &manifest);
+    const bulk::ProgressFn before =
+        bulk::SetTransferProgress([](int32_t done, int32_t total, std::string_view name) {
+          std::fprintf(stderr, "%s%d %d %.*s\n", kProgressWord, static_cast<int>(done),
+                       static_cast<int>(total), static_cast<int>(name.size()), name.data());
+          std::fflush(stderr);
+        });
+    const DriveRecord record =
+        jobs::WorkDrive("port", addresses.front(), request, &manifest, SerialOpener(options));
+    bulk::SetTransferProgress(before);
     std::printf("%s\n", jobs::RecordJson(record, false).c_str());
     return record.Ok() ? 0 : 1;
   }
