@@ -89,6 +89,7 @@ void Model::Reset() {
   failures_.clear();
   objects_.clear();
   log_.clear();
+  counts_.clear();
   bus_ = Bus{};
 }
 
@@ -129,6 +130,13 @@ void Model::Erase(Handle handle) {
 }
 
 void Model::Log(std::string line) {
+  // The shape of a call: its function, and for a node command its four
+  // command words and its address, without the data.
+  size_t end = line.find(' ');
+  if (line.find("NodeCommand ") != std::string::npos) {
+    for (int words = 0; words < 5 && end != std::string::npos; ++words) end = line.find(' ', end + 1);
+  }
+  ++counts_[line.substr(0, end)];
   if (log_.size() >= kLogLines) log_.pop_front();
   log_.push_back(std::move(line));
 }
@@ -432,6 +440,23 @@ int32_t Model::CopyLog(char* text, int32_t size) {
 void Model::ClearLog() {
   std::lock_guard<std::mutex> lock(mutex_);
   log_.clear();
+  counts_.clear();
+}
+
+int32_t Model::CopyCallCounts(char* text, int32_t size) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::string all;
+  for (const auto& [shape, count] : counts_) {
+    char number[24];
+    std::snprintf(number, sizeof number, "%lld", static_cast<long long>(count));
+    all += shape + " " + number + "\n";
+  }
+  if (text != nullptr && size > 0) {
+    const size_t n = all.size() < static_cast<size_t>(size) - 1 ? all.size() : static_cast<size_t>(size) - 1;
+    std::memcpy(text, all.data(), n);
+    text[n] = '\0';
+  }
+  return static_cast<int32_t>(all.size());
 }
 
 int32_t Model::LiveObjects(int32_t kind) {

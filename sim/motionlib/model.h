@@ -58,6 +58,7 @@ class Model {
   // 0, or -1 with nothing changed for a malformed spec or state file.
   int32_t SetBus(const std::string& spec, const std::string& stateFolder);
   int32_t CopyLog(char* text, int32_t size);
+  int32_t CopyCallCounts(char* text, int32_t size);
   void ClearLog();
   int32_t LiveObjects(int32_t kind);
 
@@ -99,8 +100,10 @@ class Model {
   std::map<std::string, Failure> failures_;
   std::map<Handle, Object> objects_;
   Handle nextHandle_ = 0x1000;
-  // Only the latest calls are kept, so that a long session stays flat.
+  // Only the latest calls are kept, so that a long session stays flat; the
+  // calls of each shape are counted since the log was cleared.
   std::deque<std::string> log_;
+  std::map<std::string, int64_t> counts_;
 
   struct Bus {
     bool on = false;

@@ -26,6 +26,7 @@ inline constexpr const char* kCallLog = "simMotionCallLog";
 inline constexpr const char* kClearLog = "simMotionClearLog";
 inline constexpr const char* kLiveObjects = "simMotionLiveObjects";
 inline constexpr const char* kSetBus = "simMotionSetBus";
+inline constexpr const char* kCallCounts = "simMotionCallCounts";
 
 // step fails with code after the next `skip` calls of it succeeded; code 0
 // clears the step. Returns 0, or -1 for an unknown step name.
@@ -46,6 +47,11 @@ using AttachDriveFn = void (*)(void* drive);
 // NUL-terminated and cut to size bytes. Returns the length of the whole log.
 // The log keeps the latest 4096 calls.
 using CallLogFn = int32_t (*)(char* text, int32_t size);
+// The calls since the log was last cleared, counted by shape, one line
+// "shape count" each: the shape is the function's name, and for a node
+// command the name, its four command words and its address
+// ("breloQxNodeCommand 0 2 0 0 0x0 5"). Copied as CallLogFn copies.
+using CallCountsFn = int32_t (*)(char* text, int32_t size);
 using ClearLogFn = void (*)();
 // Objects alive: kind 0 controllers, 1 bus objects, 2 nodes.
 using LiveObjectsFn = int32_t (*)(int32_t kind);
