@@ -14,29 +14,6 @@
 
 namespace velmo::comm {
 
-bool UseGeneration4MotionLibrary(const std::string& folder) {
-  std::string install;
-  std::string mdk;
-  const bool hadInstall = platform::GetEnvironment(kInstallDirVariable, &install);
-  const bool hadMdk = platform::GetEnvironment(kMdkDirVariable, &mdk);
-  if (!platform::SetEnvironment(kInstallDirVariable, "") ||
-      !platform::SetEnvironment(kMdkDirVariable, folder)) {
-    platform::SetEnvironment(kInstallDirVariable, hadInstall ? install : "");
-    platform::SetEnvironment(kMdkDirVariable, hadMdk ? mdk : "");
-    return false;
-  }
-  // The state made afresh closes the serial port and the adaptors of the old
-  // one as it goes; the new adaptors load what the environment names now.
-  ResetCommState();
-  return true;
-}
-
-bool FieldbusNodeAnswered() {
-  const CommState& state = Comm();
-  return state.linkType == kLinkFieldbus && state.fieldbusAdaptor != nullptr &&
-         state.fieldbusAdaptor->Connected();
-}
-
 namespace {
 
 // One generation's part of MotionLibraryTrouble.
@@ -75,6 +52,29 @@ std::string MotionLibraryTrouble() {
                         V4LibraryPaths(EnvironmentText(kMdkDirVariable)), kV4FunctionNames,
                         kV4FunctionCount);
   return v3.empty() ? v4 : v4.empty() ? v3 : v3 + "; " + v4;
+}
+
+bool UseGeneration4MotionLibrary(const std::string& folder) {
+  std::string install;
+  std::string mdk;
+  const bool hadInstall = platform::GetEnvironment(kInstallDirVariable, &install);
+  const bool hadMdk = platform::GetEnvironment(kMdkDirVariable, &mdk);
+  if (!platform::SetEnvironment(kInstallDirVariable, "") ||
+      !platform::SetEnvironment(kMdkDirVariable, folder)) {
+    platform::SetEnvironment(kInstallDirVariable, hadInstall ? install : "");
+    platform::SetEnvironment(kMdkDirVariable, hadMdk ? mdk : "");
+    return false;
+  }
+  // The state made afresh closes the serial port and the adaptors of the old
+  // one as it goes; the new adaptors load what the environment names now.
+  ResetCommState();
+  return true;
+}
+
+bool FieldbusNodeAnswered() {
+  const CommState& state = Comm();
+  return state.linkType == kLinkFieldbus && state.fieldbusAdaptor != nullptr &&
+         state.fieldbusAdaptor->Connected();
 }
 
 }  // namespace velmo::comm

@@ -161,6 +161,9 @@ int32_t Model::SetBusLocked(const std::string& spec, const std::string& stateFol
     if (!ParseBus(spec, true, &drives, &why)) return -1;
     for (const BusDrive& entry : drives) {
       auto drive = std::make_unique<Drive>(entry.config);
+      // velmo-sim's programming engine, attached before the state (which
+      // holds its flash) is loaded.
+      drive->AttachProgrammingEngine(MakeProgrammingEngine(entry.config.logic));
       const std::string file = BusStateFile(stateFolder, true, entry.address);
       if (!stateFolder.empty() && FileExists(file) && !drive->LoadState(file)) return -1;
       bus.drives[entry.address] = std::move(drive);
