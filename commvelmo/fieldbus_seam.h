@@ -23,5 +23,4 @@ std::string MotionLibraryTrouble();
 // opened: opening the fieldbus link succeeds whether or not the node answered.
 bool FieldbusNodeAnswered();
 
-
 }  // namespace velmo::comm
