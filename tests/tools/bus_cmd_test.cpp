@@ -324,6 +324,16 @@ TEST_F(BusFaultTest, UnwritableOrFullDirRefused) {
   EXPECT_NE(std::string::npos, r.err.find("cannot write a new folder beside")) << r.err;
   EXPECT_EQ("", r.out);
 
+  // An empty folder is taken (and named with a trailing separator too).
+  fs::create_directory(Dir());
+  r = Run("4:28", "bus backup " + Quoted(Dir() + "/"));
+  EXPECT_EQ(0, r.status) << r.err;
+  EXPECT_TRUE(fs::exists(Dir() + "/node-4_VS060-N00004.txt"));
+  for (const auto& entry : fs::directory_iterator(folder_.Path())) {
+    EXPECT_EQ(std::string::npos, entry.path().filename().string().find("partial")) << entry.path();
+  }
+
+  fs::remove_all(Dir());
   fs::create_directory(Dir());
   Write(Dir() + "/notes.txt", "mine");
   r = Run(kBus, "bus backup " + Quoted(Dir()));

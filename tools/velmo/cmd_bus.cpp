@@ -485,7 +485,7 @@ void RegisterBusCommands(CLI::App& app, const Options& options) {
         return Fail(std::string("usage: velmo bus ") + jobs::BusOpName(op) +
                     (op == BusOp::kScan ? " [--json]" : " DIR [--mfg] [--json]"));
       }
-      if (wanted == 1) request->dir = (*args)[0];
+      if (wanted == 1) request->dir = jobs::FolderPath((*args)[0]);
       return RunBus(options, *request);
     });
     if (op != BusOp::kScan) sub->add_flag("--mfg", request->mfg, "the manufacturing set too");

@@ -536,6 +536,7 @@ bool RunBusJob(const BusRequest& given, const std::string& link,
   constexpr int32_t kSerial = 1;
   constexpr int32_t kFieldbus = 2;
   BusRequest request = given;
+  if (!request.dir.empty()) request.dir = FolderPath(request.dir);
   if (link != "node" && link != "port") {
     *why = "link must be \"node\" or \"port\"";
     return false;
@@ -577,6 +578,14 @@ bool RunBusJob(const BusRequest& given, const std::string& link,
   *summary = SummaryJson(request.op, request.op == BusOp::kScan ? "" : request.dir, records,
                          missing, nullptr);
   return true;
+}
+
+std::string FolderPath(const std::string& dir) {
+  std::filesystem::path path = std::filesystem::path(dir).lexically_normal();
+  if (!path.has_filename() && path.has_parent_path() && path != path.root_path()) {
+    path = path.parent_path();
+  }
+  return path.string();
 }
 
 bool MakeBesideFolder(const std::string& dirText, std::string* beside, std::string* why) {

@@ -147,6 +147,10 @@ bool RunBusJob(const BusRequest& request, const std::string& link,
                const std::vector<int>& addresses, int32_t baud, int32_t controller,
                std::string* summary, std::string* why);
 
+// A backup folder as given, without trailing separators ("machine/" is
+// "machine").
+std::string FolderPath(const std::string& dir);
+
 // A new folder beside dir for a backup to grow in; false with *why.
 bool MakeBesideFolder(const std::string& dir, std::string* beside, std::string* why);
 
