@@ -16,6 +16,12 @@ The work is libVelmoJobs's whole-bus job, the one the ``velmo bus`` command
 runs, so the folder (one parameter file per drive and ``manifest.json`` with
 each file's SHA-256) is the same. The drives are worked one after another in
 this process; the link of each is opened and closed in turn.
+
+On the fieldbus the motion library is the one ``ZEK_INSTALL_DIR`` or
+``ZEK_MDK_DIR`` names when the libraries load. With ``ZEK_MDK_DIR`` naming our
+own (``build/default/motion/gen4``) and ``VELMO_SIM_BUS`` a virtual bus such as
+``1:28,3:30`` (``VELMO_SIM_BUS_STATE`` a folder keeping its EEPROMs), nodes 1
+and 3 answer as drives of their own.
 """
 from __future__ import annotations
 
