@@ -13,6 +13,12 @@ namespace velmo::comm {
 // environment cannot be set.
 bool UseGeneration4MotionLibrary(const std::string& folder);
 
+// Why no motion library is ready, in words for the user: for each of
+// ZEK_INSTALL_DIR and ZEK_MDK_DIR that is set, the folder it names and the
+// library files tried there, or for a library that loaded the functions it
+// lacks. Empty when neither variable is set.
+std::string MotionLibraryTrouble();
+
 // Whether the fieldbus adaptor in use reached its node when the link was
 // opened: opening the fieldbus link succeeds whether or not the node answered.
 bool FieldbusNodeAnswered();

@@ -1,3 +1,4 @@
+// Tool seam: tools/velmo catches Ctrl-C during the bus commands with it.
 // Pseudo-terminal for the virtual drive, and waiting for a termination signal.
 #pragma once
 

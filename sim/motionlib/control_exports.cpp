@@ -41,8 +41,25 @@ MOTION_EXPORT int32_t simMotionCallLog(char* text, int32_t size) {
   }
 }
 
+MOTION_EXPORT int32_t simMotionCallCounts(char* text, int32_t size) {
+  try {
+    return Model::Instance().CopyCallCounts(text, size);
+  } catch (...) {
+    return -1;
+  }
+}
+
 MOTION_EXPORT void simMotionClearLog() { Model::Instance().ClearLog(); }
 
 MOTION_EXPORT int32_t simMotionLiveObjects(int32_t kind) {
   return Model::Instance().LiveObjects(kind);
+}
+
+MOTION_EXPORT int32_t simMotionSetBus(const char* spec, const char* stateFolder) {
+  try {
+    return Model::Instance().SetBus(spec != nullptr ? spec : "",
+                                    stateFolder != nullptr ? stateFolder : "");
+  } catch (...) {
+    return -1;
+  }
 }

@@ -1,8 +1,11 @@
 #include "sim/motionlib/model.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 
+#include "sim/bus_spec.h"
 #include "sim/motionlib/motion_control.h"
 
 namespace velmo::sim::motion {
@@ -59,6 +62,13 @@ DriveConfig FieldbusDrive() {
   return config;
 }
 
+std::string EnvironmentText(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+bool FileExists(const std::string& path) { return std::ifstream(path).good(); }
+
 }  // namespace
 
 Model& Model::Instance() {
@@ -82,6 +92,8 @@ void Model::Reset() {
   failures_.clear();
   objects_.clear();
   log_.clear();
+  counts_.clear();
+  bus_ = Bus{};
 }
 
 int32_t Model::FailureFor(const std::string& step) {
@@ -120,7 +132,79 @@ void Model::Erase(Handle handle) {
   std::erase_if(objects_, [handle](const auto& entry) { return entry.second.controller == handle; });
 }
 
-void Model::Log(const std::string& line) { log_.push_back(line); }
+void Model::Log(std::string line) {
+  // The shape of a call: its function, and for a node command its four
+  // command words and its address, without the data.
+  size_t end = line.find(' ');
+  if (line.find("NodeCommand ") != std::string::npos) {
+    for (int words = 0; words < 5 && end != std::string::npos; ++words) end = line.find(' ', end + 1);
+  }
+  ++counts_[line.substr(0, end)];
+  if (log_.size() >= kLogLines) log_.pop_front();
+  log_.push_back(std::move(line));
+}
+
+Drive* Model::DriveOf(Handle node) {
+  if (!bus_.on) return drive_;
+  auto object = objects_.find(node);
+  if (object == objects_.end()) return nullptr;
+  auto it = bus_.drives.find(object->second.number);
+  return it != bus_.drives.end() ? it->second.get() : nullptr;
+}
+
+int32_t Model::SetBusLocked(const std::string& spec, const std::string& stateFolder) {
+  // The drives going away keep what they hold before the new ones load.
+  for (const auto& [node, drive] : bus_.drives) SaveNodeLocked(node);
+  Bus bus;
+  bus.spec = spec;
+  bus.stateFolder = stateFolder;
+  if (!spec.empty()) {
+    std::vector<BusDrive> drives;
+    std::string why;
+    if (!ParseBus(spec, true, &drives, &why)) return -1;
+    for (const BusDrive& entry : drives) {
+      auto drive = std::make_unique<Drive>(entry.config);
+      // velmo-sim's programming engine, attached before the state (which
+      // holds its flash) is loaded.
+      drive->AttachProgrammingEngine(MakeProgrammingEngine(entry.config.logic));
+      const std::string file = BusStateFile(stateFolder, true, entry.address);
+      if (!stateFolder.empty() && FileExists(file) && !drive->LoadState(file)) return -1;
+      bus.drives[entry.address] = std::move(drive);
+    }
+    bus.on = true;
+  }
+  bus_ = std::move(bus);
+  return 0;
+}
+
+void Model::FollowEnvironmentLocked() {
+  if (bus_.chosen) return;
+  const std::string spec = EnvironmentText("VELMO_SIM_BUS");
+  const std::string state = EnvironmentText("VELMO_SIM_BUS_STATE");
+  if (spec == bus_.spec && state == bus_.stateFolder) return;
+  if (SetBusLocked(spec, state) != 0) return;
+  // "NODE:COMMANDS": that node falls silent part way through a session.
+  const std::string stop = EnvironmentText("VELMO_SIM_BUS_STOP");
+  const size_t colon = stop.find(':');
+  if (colon != std::string::npos) {
+    bus_.stopNode = std::atoi(stop.substr(0, colon).c_str());
+    bus_.stopAfter = std::atoll(stop.substr(colon + 1).c_str());
+  }
+}
+
+void Model::SaveNodeLocked(int32_t node) {
+  auto it = bus_.drives.find(node);
+  if (bus_.stateFolder.empty() || it == bus_.drives.end()) return;
+  it->second->SaveState(BusStateFile(bus_.stateFolder, true, node));
+}
+
+int32_t Model::SetBus(const std::string& spec, const std::string& stateFolder) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const int32_t code = SetBusLocked(spec, stateFolder);
+  // Asked for by the caller: the environment no longer decides.
+  if (code == 0) bus_.chosen = true;
+  return code;
+}
 
 int32_t Model::CreateController(const char* function, int32_t type, const Address* address,
                                 Handle* controller, const std::string& extra) {
@@ -134,6 +218,7 @@ int32_t Model::CreateController(const char* function, int32_t type, const Addres
     }
   }
   line += extra;
+  FollowEnvironmentLocked();
   int32_t code = FailureFor("ControlCreate");
   if (code == 0 && (controller == nullptr || address == nullptr || (type != 3 && type != 4) ||
                     (type == 4 && address->text == nullptr))) {
@@ -194,6 +279,7 @@ int32_t Model::Delete(const char* function, Kind kind, Handle handle) {
   std::lock_guard<std::mutex> lock(mutex_);
   int32_t code = FailureFor(DeleteStep(kind));
   if (code == 0 && !Is(handle, kind)) code = kErrorHandle;
+  if (code == 0 && kind == Kind::Node) SaveNodeLocked(objects_[handle].number);
   if (code == 0) Erase(handle);
   Log(std::string(function) + " -> " + Hex(code));
   return code;
@@ -209,6 +295,12 @@ int32_t Model::Command(const char* function, Handle node, const int32_t words[6]
   int32_t code = FailureFor("NodeCommand");
   if (code == 0 && !Is(node, Kind::Node)) code = kErrorHandle;
   if (code == 0 && (words == nullptr || result == nullptr)) code = kErrorArgument;
+  Drive* drive = code == 0 ? DriveOf(node) : nullptr;
+  if (drive != nullptr && bus_.stopNode >= 0 && objects_[node].number == bus_.stopNode &&
+      bus_.stopAfter-- <= 0) {
+    drive = nullptr;
+  }
+  if (code == 0 && drive == nullptr) code = kErrorNoAnswer;
   if (code == 0) {
     const int32_t w0 = words[0], w1 = words[1], w2 = words[2], write = words[3];
     const int32_t address = words[4], data = words[5];
@@ -220,10 +312,10 @@ int32_t Model::Command(const char* function, Handle node, const int32_t words[6]
         if (data < 0 || data > 255) {
           code = kErrorArgument;
         } else {
-          drive_->Write(static_cast<uint8_t>(address), static_cast<uint8_t>(data));
+          drive->Write(static_cast<uint8_t>(address), static_cast<uint8_t>(data));
         }
       } else {
-        *result = drive_->Read(static_cast<uint8_t>(address));
+        *result = drive->Read(static_cast<uint8_t>(address));
       }
     } else if (w0 == 0 && w1 == 2 && w2 == 0 && address == 0 && (write == 0 || write == 1)) {
       // The in-system programming byte channel.
@@ -231,11 +323,11 @@ int32_t Model::Command(const char* function, Handle node, const int32_t words[6]
         if (data < 0 || data > 255) {
           code = kErrorArgument;
         } else {
-          drive_->RawByte(static_cast<uint8_t>(data));
+          drive->RawByte(static_cast<uint8_t>(data));
         }
       } else {
         uint8_t answer = 0;
-        if (drive_->TakeRawAnswer(&answer)) {
+        if (drive->TakeRawAnswer(&answer)) {
           *result = answer;
         } else {
           code = kErrorNoData;
@@ -289,6 +381,9 @@ int32_t Model::Message(int32_t code, char* text) {
     case kErrorNoData:
       message = "no answer waiting";
       break;
+    case kErrorNoAnswer:
+      message = "node does not answer";
+      break;
     case kAlreadyDone:
       message = "already done";
       break;
@@ -336,7 +431,10 @@ void Model::AttachDrive(Drive* drive) {
 int32_t Model::CopyLog(char* text, int32_t size) {
   std::lock_guard<std::mutex> lock(mutex_);
   std::string all;
-  for (const std::string& line : log_) all += line + "\n";
+  for (const std::string& line : log_) {
+    all += line;
+    all += '\n';
+  }
   if (text != nullptr && size > 0) {
     size_t n = all.size() < static_cast<size_t>(size) - 1 ? all.size() : static_cast<size_t>(size) - 1;
     std::memcpy(text, all.data(), n);
@@ -348,6 +446,23 @@ int32_t Model::CopyLog(char* text, int32_t size) {
 void Model::ClearLog() {
   std::lock_guard<std::mutex> lock(mutex_);
   log_.clear();
+  counts_.clear();
+}
+
+int32_t Model::CopyCallCounts(char* text, int32_t size) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::string all;
+  for (const auto& [shape, count] : counts_) {
+    char number[24];
+    std::snprintf(number, sizeof number, "%lld", static_cast<long long>(count));
+    all += shape + " " + number + "\n";
+  }
+  if (text != nullptr && size > 0) {
+    const size_t n = all.size() < static_cast<size_t>(size) - 1 ? all.size() : static_cast<size_t>(size) - 1;
+    std::memcpy(text, all.data(), n);
+    text[n] = '\0';
+  }
+  return static_cast<int32_t>(all.size());
 }
 
 int32_t Model::LiveObjects(int32_t kind) {

@@ -1,9 +1,11 @@
 // The inside of our motion libraries: controllers, bus objects and nodes as
-// numbered objects, node commands served by a virtual drive, failures on
-// request and a log of every call. One model per loaded library.
+// numbered objects, node commands served by a virtual drive (or, on a virtual
+// bus, by each node's own drive), failures on request and a log of the latest
+// calls. One model per loaded library.
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -49,7 +51,14 @@ class Model {
   void SetFpgaVersion(uint32_t first, uint32_t second);
   Drive* CurrentDrive();
   void AttachDrive(Drive* drive);
+  // A virtual bus (sim/bus_spec.h, fieldbus form): each listed node answers
+  // with a drive of its own, other nodes do not answer. stateFolder (may be
+  // empty) keeps each drive's EEPROM: loaded now, saved when its node is
+  // deleted. An empty spec returns to the one drive every node talks to.
+  // 0, or -1 with nothing changed for a malformed spec or state file.
+  int32_t SetBus(const std::string& spec, const std::string& stateFolder);
   int32_t CopyLog(char* text, int32_t size);
+  int32_t CopyCallCounts(char* text, int32_t size);
   void ClearLog();
   int32_t LiveObjects(int32_t kind);
 
@@ -73,7 +82,15 @@ class Model {
   // goes alone.
   void Erase(Handle handle);
   Handle NewObject(Kind kind, Handle parent, int32_t number);
-  void Log(const std::string& line);
+  void Log(std::string line);
+  // The drive a node object talks to: its own on a virtual bus (null for a
+  // node the bus lacks), else the shared one.
+  Drive* DriveOf(Handle node);
+  int32_t SetBusLocked(const std::string& spec, const std::string& stateFolder);
+  // Follows the virtual bus that the environment names (VELMO_SIM_BUS,
+  // VELMO_SIM_BUS_STATE), when it changed.
+  void FollowEnvironmentLocked();
+  void SaveNodeLocked(int32_t node);
 
   std::mutex mutex_;
   std::unique_ptr<Drive> ownDrive_;
@@ -83,7 +100,25 @@ class Model {
   std::map<std::string, Failure> failures_;
   std::map<Handle, Object> objects_;
   Handle nextHandle_ = 0x1000;
-  std::vector<std::string> log_;
+  // Only the latest calls are kept, so that a long session stays flat; the
+  // calls of each shape are counted since the log was cleared.
+  std::deque<std::string> log_;
+  std::map<std::string, int64_t> counts_;
+
+  struct Bus {
+    bool on = false;
+    bool chosen = false;  // set through SetBus, not the environment
+    std::string spec;
+    std::string stateFolder;
+    std::map<int32_t, std::unique_ptr<Drive>> drives;  // by node number
+    // A node that stops answering after this many node commands (-1: none).
+    int32_t stopNode = -1;
+    int64_t stopAfter = 0;
+  };
+  Bus bus_;
 };
+
+// How many of the latest calls the log keeps.
+inline constexpr size_t kLogLines = 4096;
 
 }  // namespace velmo::sim::motion

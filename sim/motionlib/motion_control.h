@@ -25,6 +25,8 @@ inline constexpr const char* kAttachDrive = "simMotionAttachDrive";
 inline constexpr const char* kCallLog = "simMotionCallLog";
 inline constexpr const char* kClearLog = "simMotionClearLog";
 inline constexpr const char* kLiveObjects = "simMotionLiveObjects";
+inline constexpr const char* kSetBus = "simMotionSetBus";
+inline constexpr const char* kCallCounts = "simMotionCallCounts";
 
 // step fails with code after the next `skip` calls of it succeeded; code 0
 // clears the step. Returns 0, or -1 for an unknown step name.
@@ -43,10 +45,27 @@ using DriveFn = void* (*)();
 using AttachDriveFn = void (*)(void* drive);
 // Copies the call log, one line per library call ("name args -> code"),
 // NUL-terminated and cut to size bytes. Returns the length of the whole log.
+// The log keeps the latest 4096 calls.
 using CallLogFn = int32_t (*)(char* text, int32_t size);
+// The calls since the log was last cleared, counted by shape, one line
+// "shape count" each: the shape is the function's name, and for a node
+// command the name, its four command words and its address
+// ("breloQxNodeCommand 0 2 0 0 0x0 5"). Copied as CallLogFn copies.
+using CallCountsFn = int32_t (*)(char* text, int32_t size);
 using ClearLogFn = void (*)();
 // Objects alive: kind 0 controllers, 1 bus objects, 2 nodes.
 using LiveObjectsFn = int32_t (*)(int32_t kind);
+// A virtual bus: spec "1:28,2:26:3.2N" (node:model[:firmware[:serial]]) gives
+// each listed node a drive of its own, and the other nodes do not answer
+// (their commands fail with kErrorNoAnswer); stateFolder (null or empty for
+// none) keeps each drive's EEPROM in node-N.state, loaded now and saved when
+// the node is deleted. A null or empty spec returns to the one shared drive.
+// Without this call the library follows VELMO_SIM_BUS and
+// VELMO_SIM_BUS_STATE when a controller is made, and VELMO_SIM_BUS_STOP
+// "NODE:COUNT" makes that node fall silent after COUNT node commands (a drive
+// that stops answering in the middle of a transfer). 0, or -1 with nothing
+// changed for a malformed spec or state file.
+using SetBusFn = int32_t (*)(const char* spec, const char* stateFolder);
 
 // Library codes the model returns of its own accord.
 inline constexpr int32_t kErrorHandle = 0x0101;   // no such object
@@ -54,6 +73,7 @@ inline constexpr int32_t kErrorArgument = 0x0102; // missing or bad argument
 inline constexpr int32_t kErrorCommand = 0x0205;  // unknown node command
 inline constexpr int32_t kErrorAddress = 0x0206;  // no such register or node address
 inline constexpr int32_t kErrorNoData = 0x0207;   // no ISP answer waiting
+inline constexpr int32_t kErrorNoAnswer = 0x0301; // the node does not answer
 inline constexpr int32_t kAlreadyDone = 0x0601;   // counts as success
 
 }  // namespace velmo::sim::motion

@@ -1,16 +1,20 @@
-// velmo-sim: a virtual drive on a pseudo-terminal.
+// velmo-sim: a virtual drive on a pseudo-terminal, or with --bus a row of
+// them, one pseudo-terminal per serial port.
 //
-// Prints the device path on standard output, serves the drive's wire protocol
-// until SIGTERM or SIGINT, then saves the drive's state when --state was given.
+// Prints the device path on standard output (with --bus one line
+// "VELMO_COMn=PATH" per drive), serves the drive's wire protocol until
+// SIGTERM or SIGINT, then saves the drive's state when --state was given.
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/pty.h"
+#include "sim/bus_spec.h"
 #include "sim/drive.h"
 #include "sim/programming_engine.h"
 #include "sim/pty_server.h"
@@ -27,6 +31,10 @@ constexpr const char* kUsage =
     "  --switches N            setup switch register (S1 in bits 7-4, S2 in bits 3-0)\n"
     "  --feedback none|gen1|gen2  the motor's feedback device (default none)\n"
     "  --state FILE            load the EEPROM and motor memory from FILE, save them at exit\n"
+    "  --bus PORT:MODEL[:FIRMWARE[:SERIAL]],...\n"
+    "                          one drive per serial port, each with its own serial number\n"
+    "                          (VS060-P000NN for port NN unless given); --state then names\n"
+    "                          a folder keeping port-N.state for each\n"
     "  --link-file FILE        also write the device path to FILE\n"
     "  --wire-timing           pace replies like an 8O1 line at the client's baud\n"
     "  --trace                 one line per exchange on standard error\n"
@@ -58,11 +66,25 @@ struct Alternation {
   int reg, a, b;
 };
 
+// Writes text to path through a file beside it renamed onto it, so that a
+// script polling for the file never reads a part.
+bool WriteLinkFile(const std::string& linkPath, const std::string& text) {
+  const std::string temporary = linkPath + ".tmp";
+  std::ofstream link(temporary, std::ios::trunc);
+  link << text;
+  link.close();
+  const bool renamed = link && (std::rename(temporary.c_str(), linkPath.c_str()) == 0 ||
+                                (std::remove(linkPath.c_str()) == 0 &&
+                                 std::rename(temporary.c_str(), linkPath.c_str()) == 0));
+  if (!renamed) std::remove(temporary.c_str());
+  return renamed;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   velmo::sim::DriveConfig config;
-  std::string statePath, linkPath;
+  std::string statePath, linkPath, busSpec;
   velmo::sim::PtyServer::Options options;
   int dropEvery = 0, replyDelay = 0, eepromDelay = -1;
   bool neverCompletes = false, modelGiven = false;
@@ -122,6 +144,8 @@ int main(int argc, char** argv) {
       else Usage("feedback must be none, gen1 or gen2");
     } else if (arg == "--state") {
       statePath = value();
+    } else if (arg == "--bus" || arg == "--sim-bus") {
+      busSpec = value();
     } else if (arg == "--link-file") {
       linkPath = value();
     } else if (arg == "--wire-timing") {
@@ -168,6 +192,86 @@ int main(int argc, char** argv) {
   if (!velmo::sim::ValidateConfig(config, &why)) {
     std::fprintf(stderr, "velmo-sim: %s\n", why.c_str());
     return 2;
+  }
+
+  if (!busSpec.empty()) {
+    std::vector<velmo::sim::BusDrive> entries;
+    if (!velmo::sim::ParseBus(busSpec, false, &entries, &why)) Usage(why);
+    if (modelGiven) Usage("--bus gives each drive its model: leave out --model");
+    struct Served {
+      int port;
+      std::unique_ptr<velmo::sim::Drive> drive;
+      std::unique_ptr<velmo::sim::PtyServer> server;
+    };
+    std::vector<Served> bus;
+    for (velmo::sim::BusDrive& entry : entries) {
+      entry.config.logic = config.logic;
+      entry.config.setupSwitches = config.setupSwitches;
+      entry.config.feedback = config.feedback;
+      if (!velmo::sim::ValidateConfig(entry.config, &why)) Usage(why);
+      Served served{entry.address, std::make_unique<velmo::sim::Drive>(entry.config), nullptr};
+      velmo::sim::Drive& drive = *served.drive;
+      drive.AttachProgrammingEngine(
+          std::make_shared<velmo::sim::VirtualProgrammingEngine>(entry.config.logic, isp));
+      const std::string file = velmo::sim::BusStateFile(statePath, false, entry.address);
+      if (!statePath.empty() && std::ifstream(file).good() && !drive.LoadState(file)) {
+        std::fprintf(stderr, "velmo-sim: cannot load the state file %s\n", file.c_str());
+        return 1;
+      }
+      if (eepromDelay >= 0) drive.SetEepromDelayMs(eepromDelay);
+      drive.DropEveryNth(dropEvery);
+      for (const Alternation& alt : alternations) {
+        drive.Alternate(alt.reg, static_cast<uint8_t>(alt.a), static_cast<uint8_t>(alt.b));
+      }
+      for (int reg : ignored) drive.IgnoreWrites(reg);
+      for (const velmo::sim::LiveScript& script : scripts) drive.Script(script);
+      drive.NeverComplete(neverCompletes);
+      drive.ReplyDelayMs(replyDelay);
+      bus.push_back(std::move(served));
+    }
+    if (!statePath.empty()) {
+      // The states are saved only at exit: find out now that they can be.
+      const std::string probe = statePath + "/.velmo-sim-probe";
+      std::ofstream writable(probe);
+      if (!writable) {
+        std::fprintf(stderr, "velmo-sim: cannot write state files in the folder %s\n",
+                     statePath.c_str());
+        return 1;
+      }
+      writable.close();
+      std::remove(probe.c_str());
+    }
+    velmo::platform::CatchTerminationSignals();
+    std::string lines;
+    for (Served& served : bus) {
+      served.server = std::make_unique<velmo::sim::PtyServer>(*served.drive, options);
+      if (!served.server->Start()) {
+        std::fprintf(stderr, "velmo-sim: cannot open a pseudo-terminal\n");
+        for (Served& s2 : bus) {
+          if (s2.server) s2.server->Stop();
+        }
+        return 1;
+      }
+      lines += "VELMO_COM" + std::to_string(served.port) + "=" + served.server->DevicePath() + "\n";
+    }
+    if (!linkPath.empty() && !WriteLinkFile(linkPath, lines)) {
+      std::fprintf(stderr, "velmo-sim: cannot write the link file %s\n", linkPath.c_str());
+      for (Served& served : bus) served.server->Stop();
+      return 1;
+    }
+    std::cout << lines << std::flush;
+    velmo::platform::WaitForTerminationSignal();
+    int status = 0;
+    for (Served& served : bus) {
+      served.server->Stop();
+      const std::string file = velmo::sim::BusStateFile(statePath, false, served.port);
+      if (!statePath.empty() && !served.drive->SaveState(file)) {
+        std::fprintf(stderr, "velmo-sim: cannot save the state file %s\n", file.c_str());
+        status = 1;
+      }
+    }
+    if (!linkPath.empty()) std::remove(linkPath.c_str());
+    return status;
   }
 
   velmo::sim::Drive drive(config);
@@ -220,22 +324,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string path = server.DevicePath();
-  if (!linkPath.empty()) {
-    // Written beside the link file and renamed onto it, so that a script
-    // polling for the file never reads a partial path.
-    const std::string temporary = linkPath + ".tmp";
-    std::ofstream link(temporary, std::ios::trunc);
-    link << path << '\n';
-    link.close();
-    const bool renamed = link && (std::rename(temporary.c_str(), linkPath.c_str()) == 0 ||
-                                  (std::remove(linkPath.c_str()) == 0 &&
-                                   std::rename(temporary.c_str(), linkPath.c_str()) == 0));
-    if (!renamed) {
-      std::remove(temporary.c_str());
-      std::fprintf(stderr, "velmo-sim: cannot write the link file %s\n", linkPath.c_str());
-      server.Stop();
-      return 1;
-    }
+  if (!linkPath.empty() && !WriteLinkFile(linkPath, path + "\n")) {
+    std::fprintf(stderr, "velmo-sim: cannot write the link file %s\n", linkPath.c_str());
+    server.Stop();
+    return 1;
   }
   std::cout << path << std::endl;
 

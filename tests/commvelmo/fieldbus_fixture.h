@@ -84,6 +84,20 @@ class MotionLibrary {
     return lines;
   }
   void ClearLog() { Fn<sim::motion::ClearLogFn>(sim::motion::kClearLog)(); }
+  // Calls of a shape since the log was cleared (the log keeps only the latest).
+  int64_t Calls(const std::string& shape) {
+    auto copy = Fn<sim::motion::CallCountsFn>(sim::motion::kCallCounts);
+    std::string text(static_cast<size_t>(copy(nullptr, 0)) + 1, '\0');
+    copy(text.data(), static_cast<int32_t>(text.size()));
+    std::istringstream in(text.c_str());
+    for (std::string line; std::getline(in, line);) {
+      const size_t space = line.rfind(' ');
+      if (space != std::string::npos && line.compare(0, space, shape) == 0 && space == shape.size()) {
+        return std::stoll(line.substr(space + 1));
+      }
+    }
+    return 0;
+  }
   int32_t Live(int32_t kind) { return Fn<sim::motion::LiveObjectsFn>(sim::motion::kLiveObjects)(kind); }
   int32_t LiveTotal() { return Live(0) + Live(1) + Live(2); }
 

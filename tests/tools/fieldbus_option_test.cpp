@@ -49,11 +49,17 @@ TEST(FieldbusOptionTest, FailuresAreOneLineErrors) {
   struct Case {
     std::string install, mdk;
     const char* args;
-    const char* error;
+    std::string error;
   } cases[] = {
       {"", "", "--fieldbus 1 reg read 3",
        "velmo: no motion library: set ZEK_INSTALL_DIR or ZEK_MDK_DIR to its folder (or use "
        "--sim)\n"},
+      // The folder a variable names, and what is wrong with it.
+      {"", "/nowhere-at-all", "--fieldbus 1 reg read 3",
+       "velmo: no motion library: ZEK_MDK_DIR names /nowhere-at-all: no such folder\n"},
+      {"", std::string(VELMO_MOTION_DIR) + "/gen4-partial", "--fieldbus 1 reg read 3",
+       "velmo: no motion library: ZEK_MDK_DIR names " + std::string(VELMO_MOTION_DIR) +
+           "/gen4-partial: its motion library lacks _breloMessage@8\n"},
       {kGen3, "", "--fieldbus 33 reg read 3",
        "velmo: fieldbus node 33 did not answer (motion library V3)\n"},
       {"", "", "--sim --fieldbus 65 reg read 3",
@@ -61,7 +67,8 @@ TEST(FieldbusOptionTest, FailuresAreOneLineErrors) {
       {"", "", "--sim --ip 10.0.0.1:502 reg read 3",
        "velmo: option --ip needs --fieldbus NODE[,CONTROLLER]\n"},
       {"", "", "--sim --fieldbus 1,x reg read 3",
-       "velmo: option --fieldbus needs NODE[,CONTROLLER] as numbers, not '1,x'\n"},
+       "velmo: option --fieldbus needs NODE[,CONTROLLER] as numbers (for the bus commands a list "
+       "or range of nodes), not '1,x'\n"},
       {"", "", "--sim --fieldbus 1 --ip 10.0.0.1 reg read 3",
        "velmo: option --ip needs ADDRESS:PORT, not '10.0.0.1'\n"},
       {"", "", "--sim --fieldbus 1 --ip 10.0.0.1:70000 reg read 3",
@@ -79,6 +86,15 @@ TEST(FieldbusOptionTest, FailuresAreOneLineErrors) {
     EXPECT_EQ(c.error, run.err);
     EXPECT_EQ("", run.out);
   }
+}
+
+// version names the adaptor generation the fieldbus link uses.
+TEST(FieldbusOptionTest, VersionNamesTheAdaptorInUse) {
+  const ToolRun run = RunTool("", "", "--sim --fieldbus 1 version");
+  EXPECT_EQ(0, run.status) << run.err;
+  EXPECT_NE(std::string::npos, run.out.find("fieldbus adaptor:    V4\n")) << run.out;
+  const ToolRun offline = RunTool("", "", "version");
+  EXPECT_NE(std::string::npos, offline.out.find("fieldbus adaptor:    None\n")) << offline.out;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "commvelmo.h"
 #include "tools/velmo/connection.h"
+#include "tools/velmo/fieldbus_option.h"
 #include "tools/velmo/typed_input.h"
 #include "velmo.h"
 
@@ -125,8 +126,12 @@ int RunEeprom(const Options& options, const Args& args) {
   return 0;
 }
 
-int RunVersion(const Options&, const Args& args) {
+int RunVersion(const Options& options, const Args& args) {
   if (!args.empty()) return Fail("usage: velmo version");
+  // The adaptor is chosen when the fieldbus link opens: with --fieldbus the
+  // link is opened first, so the generation shown is the one in use.
+  Connection link;
+  if (WantsFieldbus(options) && !link.Open(options)) return 1;
   char versions[64] = {};
   char velmoBuilt[64] = {};
   char commBuilt[64] = {};

@@ -59,6 +59,12 @@ std::string MainHelp(const CLI::App& app) {
                      "  --sim           start a virtual drive and connect to it\n"
                      "  --sim-arg ARG   pass ARG to the virtual drive (for example --sim-arg "
                      "--model=28)\n"
+                     "  --sim-bus SPEC  with --sim: a virtual drive per node or port, such as\n"
+                     "                  1:28,2:26:3.2N,7:30 (node or port : model [: firmware\n"
+                     "                  [: serial]]); with --fieldbus they are fieldbus nodes\n"
+                     "  --sim-state DIR keep the virtual bus's EEPROMs in DIR between runs\n"
+                     "  --port LIST, --fieldbus LIST   the bus commands take lists and ranges\n"
+                     "                  (5-8, 1,3,7)\n"
                      "  --baud B        baud rate of the link (19200 or 115200)\n"
                      "  --node N        offline node 0 to 6\n"
                      "  --model M, --drive-type T, --logic L   prepare the offline node\n"
@@ -97,7 +103,10 @@ std::string CommandHelp(const CLI::App& command) {
   if (!members.empty()) text += "\ncommands:\n" + members;
   std::string options;
   for (const CLI::Option* option : command.get_options()) {
-    if (option->get_positional() || option == command.get_help_ptr()) continue;
+    if (option->get_positional() || option == command.get_help_ptr() ||
+        option->get_group().empty()) {
+      continue;
+    }
     std::string name = option->get_name(false, true);
     if (option->get_type_size() != 0) name += " " + option->get_type_name();
     char line[512];
@@ -134,6 +143,16 @@ void AddGlobalOptions(CLI::App& app, Options& o) {
   app.add_option_function<std::string>(
          "--port",
          [&o](const std::string& v) {
+           // A list or range is for the bus commands.
+           if (v.find_first_of(",-") != std::string::npos && v.front() != '-') {
+             std::string why;
+             if (!ParseNumberList(v, 1, 32, &o.ports, &why)) {
+               throw CLI::ValidationError("option --port needs a port number or a list of them: " +
+                                          why);
+             }
+             o.port = o.ports.front();
+             return;
+           }
            const int port = DecimalOption("--port", v);
            // Port 0 would mean "no port": the command would then run offline.
            if (port < 1) {
@@ -141,6 +160,7 @@ void AddGlobalOptions(CLI::App& app, Options& o) {
                                         v + "'");
            }
            o.port = port;
+           o.ports = {port};
          },
          "use serial port N")
       ->type_name("N")
@@ -152,6 +172,10 @@ void AddGlobalOptions(CLI::App& app, Options& o) {
          "pass ARG to the virtual drive")
       ->type_name("ARG")
       ->trigger_on_parse()
+      ->multi_option_policy(last);
+  app.add_option("--sim-bus", o.simBus, "virtual drives on several nodes or ports")
+      ->multi_option_policy(last);
+  app.add_option("--sim-state", o.simState, "folder keeping the virtual bus's EEPROMs")
       ->multi_option_policy(last);
   app.add_option_function<std::string>(
          "--baud", [&o](const std::string& v) { o.baud = DecimalOption("--baud", v); },
@@ -250,7 +274,17 @@ int RunCommandLine(CLI::App& app, const Options& options, int argc, const char* 
     return Fail(std::string("no command given (") + kUsage + "; see velmo --help)");
   }
   // One link per command: refuse a mix rather than silently pick one of them.
-  if (options.port != 0 && options.sim) return Fail("give either --port or --sim, not both");
+  // A virtual bus of serial ports is reached through its port numbers.
+  if (options.port != 0 && options.sim && options.simBus.empty()) {
+    return Fail("give either --port or --sim, not both");
+  }
+  if (!options.simBus.empty() && !options.sim) return Fail("--sim-bus needs --sim");
+  if (!options.simState.empty() && options.simBus.empty()) {
+    return Fail("--sim-state needs --sim-bus");
+  }
+  if (!options.simArgs.empty() && !options.simBus.empty()) {
+    return Fail("--sim-arg does not apply to --sim-bus: the bus names each drive's model");
+  }
   if (options.port != 0 && WantsFieldbus(options)) {
     return Fail("give either --port or --fieldbus, not both");
   }
@@ -267,6 +301,18 @@ int RunCommandLine(CLI::App& app, const Options& options, int argc, const char* 
       break;
     }
     return Fail("unknown command '" + name + "' (see velmo --help)");
+  }
+  // Lists of ports or nodes are for the commands that visit every drive.
+  if (options.ports.size() > 1 || options.nodes.size() > 1) {
+    bool onBus = false;
+    for (const CLI::App* c = command; c != nullptr; c = c->get_parent()) {
+      onBus = onBus || (c->get_parent() != nullptr && c->get_parent()->get_parent() == nullptr &&
+                        c->get_name() == "bus");
+    }
+    if (!onBus) {
+      return Fail(std::string("a list of ") + (options.ports.size() > 1 ? "ports" : "nodes") +
+                  " is for the bus commands (velmo bus scan|backup|diff|restore)");
+    }
   }
   for (const CLI::App* c = command; c != nullptr && c->get_parent() != nullptr;
        c = c->get_parent()) {

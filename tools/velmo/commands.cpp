@@ -10,6 +10,7 @@
 #include <map>
 #include <utility>
 
+#include "tools/velmo/cmd_bus.h"
 #include "tools/velmo/cmd_catalogue.h"
 #include "tools/velmo/cmd_diagnostics.h"
 #include "tools/velmo/cmd_flash.h"
@@ -36,6 +37,7 @@ void RegisterAllCommands(CLI::App& app, const Options& options) {
   RegisterTransferCommands(app, options);     // read, write, backup, restore, diff
   RegisterMotorCommands(app, options);        // motor, tqk
   RegisterFlashCommands(app, options);        // flash make, program, verify, erase, config
+  RegisterBusCommands(app, options);          // bus scan, backup, diff, restore
 }
 
 int Fail(const std::string& message) {

@@ -72,6 +72,13 @@ struct Options {
   bool useIp = false;          // --ip ADDRESS:PORT
   std::string ipAddress;
   int ipPort = 0;
+  // The bus commands (tools/velmo/cmd_bus.h) take lists and ranges: every
+  // port --port names, every node --fieldbus names (port and fieldbusNode
+  // hold the first).
+  std::vector<int> ports;
+  std::vector<int> nodes;
+  std::string simBus;    // --sim-bus SPEC: a virtual drive per node or port
+  std::string simState;  // --sim-state DIR: keeps the virtual bus's EEPROMs
 };
 
 using Args = std::vector<std::string>;

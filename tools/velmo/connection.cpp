@@ -10,6 +10,7 @@
 #include "sim/inprocess_seam.h"
 #include "sim/pty_server.h"
 #include "tools/velmo/fieldbus_option.h"
+#include "tools/velmo/sim_bus.h"
 #include "velmo.h"
 
 namespace velmo::tool {
@@ -111,6 +112,16 @@ Connection::Connection() = default;
 Connection::~Connection() { Close(); }
 
 bool Connection::StartSim(const Options& options) {
+  if (!options.simBus.empty()) {
+    bus_ = std::make_unique<SimBus>();
+    std::string why;
+    if (!bus_->Start(options.simBus, options.simState, &why)) {
+      Fail(why);
+      return false;
+    }
+    port_ = options.port != 0 ? options.port : bus_->Ports().front();
+    return true;
+  }
   sim::DriveConfig config;
   sim::PtyServer::Options line;
   std::string why;
@@ -193,6 +204,8 @@ void Connection::Close() {
   if (inProcess_) sim::StopServingInProcess();
   inProcess_ = false;
   drive_.reset();
+  if (bus_ && !bus_->Stop()) Fail("cannot save the state of the virtual bus (--sim-state)");
+  bus_.reset();
   if (!simVariable_.empty()) platform::SetEnvironment(simVariable_, "");
   simVariable_.clear();
 }

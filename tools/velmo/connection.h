@@ -5,6 +5,8 @@
 //                         where there are none (Windows), or with
 //                         --sim-arg --in-process, reached through the
 //                         serial port interface without a line
+//   --sim --sim-bus SPEC [--port N]  the virtual bus (tools/velmo/sim_bus.h),
+//                         reached on port N (the bus's first without it)
 //   --fieldbus ... [--ip ...]  the fieldbus link (tools/velmo/fieldbus_option.h)
 // The link is closed, and the virtual drive stopped, when the object ends.
 #pragma once
@@ -21,6 +23,8 @@ class PtyServer;
 }  // namespace velmo::sim
 
 namespace velmo::tool {
+
+class SimBus;
 
 class Connection {
  public:
@@ -46,6 +50,7 @@ class Connection {
 
   std::unique_ptr<sim::Drive> drive_;
   std::unique_ptr<sim::PtyServer> server_;
+  std::unique_ptr<SimBus> bus_;  // --sim --sim-bus on serial ports
   std::string simVariable_;  // VELMO_COMn pointed at the virtual drive
   bool inProcess_ = false;   // the port reaches the drive in this process
   int32_t port_ = 0;

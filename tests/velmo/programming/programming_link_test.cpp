@@ -149,11 +149,8 @@ TEST_F(ProgrammingFieldbusTest, NoBlockAnswersAndNoSpeedChange) {
   held.resize(image.size());
   EXPECT_EQ(held, image);
 
-  int statusReads = 0;
-  for (const std::string& line : Library().Log()) {
-    if (line.find("NodeCommand 0 2 0 0 0x0") != std::string::npos) ++statusReads;
-  }
-  EXPECT_EQ(statusReads, 2);  // the ready and the finished answer
+  // The log keeps only the latest calls of a transfer this long: counted.
+  EXPECT_EQ(Library().Calls("breloQxNodeCommand 0 2 0 0 0x0"), 2);  // the ready and the finished answer
   EXPECT_EQ(serial->ApplyCount(), applied);
   EXPECT_EQ(serial->Baud(), 19200u);
   EXPECT_TRUE(serial->Log().empty());
