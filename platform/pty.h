@@ -1,3 +1,4 @@
+// Tool seam: velmo serve runs until the termination signal with it.
 // Pseudo-terminal for the virtual drive, and waiting for a termination signal.
 #pragma once
 

@@ -54,6 +54,8 @@ TOOL_ALLOWED = {
     "commvelmo/trace.h",
     "platform/environment.h",
     "platform/messages.h",  # the receiver of the flash progress messages
+    "platform/pty.h",  # serve waits for the termination signal
+    "platform/random.h",  # serve's access token and browser start
     "platform/terminal.h",
     "sim/drive.h",
     "sim/pty_server.h",
