@@ -180,6 +180,12 @@ struct PageServer::Impl {
       Refuse(res, 403, "a request that changes something needs the header X-Velmo-Request: 1");
       return R::Handled;
     }
+    // A body must say its length first, so that its limit holds before any
+    // of it is read; this server takes no chunked bodies.
+    if (req.has_header("Transfer-Encoding")) {
+      Refuse(res, 411, "a body needs Content-Length");
+      return R::Handled;
+    }
     if (req.has_header("Content-Length")) {
       const std::string length = req.get_header_value("Content-Length");
       const bool digits = !length.empty() && length.size() <= 18 &&

@@ -102,7 +102,7 @@ function valueEditor(row) {
       if (c.value === v.value) { o.selected = true; present = true; }
       sel.append(o);
     }
-    if (!present) sel.prepend(el('option', { value: String(v.value), text: fmt(v.value) + ' (no choice)', selected: true }));
+    if (!present) sel.prepend(el('option', { value: String(v.value), text: v.text || fmt(v.value), selected: true }));
     sel.addEventListener('change', () => {
       const choice = v.choices.find((c) => String(c.value) === sel.value);
       write(row, choice ? { text: choice.text } : { value: Number(sel.value) });
@@ -117,9 +117,10 @@ function valueEditor(row) {
   input.addEventListener('change', commit);
   function commit() {
     const text = input.value.trim();
-    if (text === fmt(row.v.value)) return;
+    // Nothing typed yet (a cleared field): wait for the value.
+    if (text === '' || text === fmt(row.v.value)) return;
     if (typeof row.v.value === 'string') write(row, { text });
-    else if (text === '' || isNaN(Number(text))) { row.msg.textContent = 'not a number'; input.value = fmt(row.v.value); }
+    else if (isNaN(Number(text))) { row.msg.textContent = 'not a number'; input.value = fmt(row.v.value); }
     else write(row, { value: Number(text) });
   }
   return input;
@@ -144,7 +145,7 @@ function update(row, v) {
   row.valueCell.replaceChildren(editor);
   row.input = editor;
   const changedLoad = !sameValue(v.value, row.loaded);
-  const changedDefault = v.default !== null && typeof v.value === 'number' && !sameValue(v.value, v.default);
+  const changedDefault = !v.dynamic && !v.readOnly && v.default !== null && typeof v.value === 'number' && !sameValue(v.value, v.default);
   row.tr.classList.toggle('changed-load', changedLoad);
   row.tr.classList.toggle('changed-default', changedDefault);
   row.revert.hidden = !changedLoad || v.readOnly;
@@ -295,7 +296,7 @@ function showProgress(p) {
   if (!p.job) return;
   bar.max = Math.max(1, p.total);
   bar.value = p.done;
-  $('set-status').textContent = p.job + ': ' + p.done + ' of ' + p.total + (p.name ? ' (' + p.name + ')' : '');
+  $('set-progress-text').textContent = p.job + ': ' + p.done + ' of ' + p.total + (p.name ? ' (' + p.name + ')' : '');
 }
 
 function busy(on) {
