@@ -144,6 +144,29 @@ def test_backup_diff_restore_only_ticked(served):
     assert status == 200 and rows == []
 
 
+def _file_values(text):
+    values = {}
+    for line in text.splitlines():
+        m = PARAM_LINE.match(line)
+        if m and "=" in line:
+            values[m.group(1)] = line.split("=", 1)[1].split()[0]
+    return values
+
+
+def test_store_puts_the_live_set_into_the_eeprom_unchanged_otherwise(served):
+    status, _, before = served.request("GET", "/api/backup")
+    assert status == 200
+    _, held = served.json("PUT", "/api/vars/KVP", {"value": 0.08})
+    status, body = served.json("POST", "/api/store", "")
+    assert status == 200 and body["stored"] is True
+    status, _, after = served.request("GET", "/api/backup")
+    a, b = _file_values(before.decode()), _file_values(after.decode())
+    assert float(b["KVP"]) == pytest.approx(held["value"], rel=1e-4)
+    assert {k for k in a if a[k] != b.get(k)} == {"KVP"}
+    served.json("PUT", "/api/vars/KVP", {"value": float(a["KVP"])})
+    assert served.json("POST", "/api/store", "")[0] == 200
+
+
 @pytest.mark.parametrize("body,status", [
     ("", 400),
     ("not\0a file", 400),

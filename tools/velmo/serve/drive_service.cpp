@@ -12,6 +12,7 @@
 #include "velmo/bulk/progress.h"
 #include "velmo/catalogue/catalogue.h"
 #include "velmo/image/link_queries.h"
+#include "velmo/jobs/report.h"
 #include "velmo/status/status_codes.h"
 
 namespace velmo::tool::serve {
@@ -90,6 +91,12 @@ const char* GroupOf(const catalogue::Descriptor& d, bool dynamic) {
 
 Reply StatusReply(int httpStatus, int32_t code) {
   return {httpStatus, {{"code", code}, {"message", ErrorText(code)}}};
+}
+
+// A job's failure: its status and the jobs layer's one line for it (what
+// failed, at which variable, on which line of the file).
+Reply JobReply(int httpStatus, const jobs::Outcome& o) {
+  return {httpStatus, {{"code", o.status}, {"message", jobs::Describe(o)}}};
 }
 
 Reply MessageReply(int httpStatus, const std::string& message) {
@@ -344,8 +351,8 @@ Reply DriveService::StoreUser() {
   Job job(*this, "store");
   if (!job.Claimed()) return MessageReply(409, "another transfer is running");
   VELMO_HOLD_DRIVE(hold);
-  const int32_t status = StoreLiveUserSet();
-  if (status != 1) return StatusReply(422, status);
+  const jobs::Outcome o = StoreLiveUserSet();
+  if (!o.ok()) return JobReply(422, o);
   Journal("store", "", "user set into EEPROM");
   return {200, {{"stored", true}}};
 }
@@ -401,9 +408,9 @@ bool DriveService::Backup(std::string* file, std::string* fileName, Reply* failu
     return false;
   }
   std::string serial;
-  const int32_t status = BackupUserSet(file, &serial);
-  if (status != 1) {
-    *failure = StatusReply(422, status);
+  const jobs::Outcome o = BackupUserSet(file, &serial);
+  if (!o.ok()) {
+    *failure = JobReply(422, o);
     return false;
   }
   std::string safe;
@@ -430,8 +437,8 @@ Reply DriveService::Diff(const std::string& fileText) {
   if (!job.Claimed()) return MessageReply(409, "another transfer is running");
   VELMO_HOLD_DRIVE(hold);
   std::vector<SetDifference> rows;
-  const int32_t status = DiffWithDrive(fileText, &rows);
-  if (status != 1) return StatusReply(422, status);
+  const jobs::Outcome o = DiffWithDrive(fileText, &rows);
+  if (!o.ok()) return JobReply(422, o);
   json list = json::array();
   for (const SetDifference& d : rows) {
     list.push_back({{"name", d.name}, {"file", d.file}, {"drive", d.drive}, {"unit", d.unit}});
@@ -450,14 +457,14 @@ Reply DriveService::Restore(const std::string& fileText, const std::vector<std::
   if (!job.Claimed()) return MessageReply(409, "another transfer is running");
   VELMO_HOLD_DRIVE(hold);
   std::vector<SetDifference> changed;
-  const int32_t status = RestoreToDrive(fileText, names, &changed);
-  if (status != 1) return StatusReply(422, status);
+  const jobs::Outcome o = RestoreToDrive(fileText, names, &changed);
+  if (!o.ok()) return JobReply(422, o);
   json list = json::array();
   for (const SetDifference& d : changed) {
     list.push_back({{"name", d.name}, {"file", d.file}, {"drive", d.drive}, {"unit", d.unit}});
     Journal("restore", d.name, d.file);
   }
-  return {200, {{"restored", true}, {"changed", list}}};
+  return {200, {{"restored", true}, {"changed", list}, {"warnings", o.warnings}}};
 }
 
 // --- the live stream ---------------------------------------------------------
