@@ -122,6 +122,11 @@ def test_commissioning_in_a_browser(page, output):
     assert driver.execute_script("return plot.data[0].length") > first + 10
     assert driver.find_elements(By.CSS_SELECTOR, "#chart canvas")
     driver.save_screenshot(os.path.join(output, "page-plot.png"))
+    # A smaller one of the same view, as the README shows it.
+    driver.set_window_size(1100, 620)
+    time.sleep(0.5)
+    driver.save_screenshot(os.path.join(output, "page-readme.png"))
+    driver.set_window_size(1400, 1000)
 
     # Store, back up, change, compare, restore the ticked row, compare again.
     tab(driver, "params")

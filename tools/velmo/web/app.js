@@ -131,6 +131,7 @@ async function write(row, body) {
   const r = await api('PUT', '/api/vars/' + encodeURIComponent(row.v.name), JSON.stringify(body));
   if (r.ok) {
     update(row, r.data);
+    refreshDrive();  // the header shows modes and faults a write may change
   } else {
     // The library's answer decides: the refusal goes next to the field and
     // the field shows the drive's value again.
@@ -173,7 +174,7 @@ function addRow(v) {
   const name = el('td', { cls: 'name', text: v.name, title: v.description || '' });
   tr.append(el('td', {}, [star]), name, row.valueCell, el('td', { cls: 'unit', text: v.unit || '' }),
     el('td', { cls: 'num', text: fmt(v.min) }), el('td', { cls: 'num', text: fmt(v.max) }),
-    el('td', { cls: 'num', text: fmt(v.default) }), el('td', {}, kindTags(v)), el('td', {}, [row.revert]), row.msg);
+    el('td', { cls: 'num', text: fmt(v.default) }), el('td', { cls: 'kind' }, kindTags(v)), el('td', {}, [row.revert]), row.msg);
   if (!v.applicable) tr.classList.add('na');
   if (v.error) row.msg.textContent = v.error.message;
   rows.set(v.name, row);
