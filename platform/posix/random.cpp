@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <cstdint>
+#include <thread>
 
 #include "platform/random.h"
 
@@ -36,12 +37,14 @@ bool OpenInBrowser(const std::string& url) {
   char* argv[] = {program, argument.data(), nullptr};
   pid_t pid = 0;
   if (posix_spawnp(&pid, program, nullptr, nullptr, argv, environ) != 0) return false;
-  // xdg-open hands the address on and ends; its exit is collected so that it
-  // leaves no zombie. A browser it starts runs on without us.
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  // xdg-open may wait for the browser it starts: its exit is collected on a
+  // thread of its own, so that it leaves no zombie and holds nothing up.
+  std::thread([pid] {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+  return true;
 }
 
 }  // namespace velmo::platform

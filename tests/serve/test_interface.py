@@ -309,3 +309,46 @@ def test_link_lost_and_back(tmp_path):
         assert s.json("GET", "/api/vars/KVP")[0] == 200
     finally:
         s.close()
+
+
+def _open_stream(served):
+    import http.client
+    c = http.client.HTTPConnection(served.host, served.port, timeout=10)
+    c.putrequest("GET", "/api/stream?names=VBus", skip_host=True)
+    c.putheader("Host", "%s:%d" % (served.host, served.port))
+    c.putheader("Authorization", "Bearer " + served.token)
+    c.endheaders()
+    r = c.getresponse()
+    return c, r
+
+
+def test_open_streams_are_limited_and_freed(served):
+    held = [_open_stream(served) for _ in range(3)]
+    try:
+        assert all(r.status == 200 for _, r in held)
+        _, extra = _open_stream(served)
+        assert extra.status == 503
+        # Other requests still find a worker.
+        assert served.json("GET", "/api/vars/KVP")[0] == 200
+    finally:
+        for c, _ in held:
+            c.close()
+    deadline = time.monotonic() + 10
+    while time.monotonic() < deadline:
+        c, r = _open_stream(served)
+        c.close()
+        if r.status == 200:
+            break
+        time.sleep(0.2)
+    assert r.status == 200
+
+
+def test_motor_data(tmp_path):
+    s = Served(str(tmp_path), sim_args=["--feedback", "gen2"])
+    try:
+        status, fields = s.json("GET", "/api/motor")
+        assert status == 200
+        by_name = {f["name"]: f for f in fields}
+        assert len(by_name) == 20 and by_name["MPoles"]["value"]
+    finally:
+        s.close()

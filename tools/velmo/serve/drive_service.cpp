@@ -6,6 +6,7 @@
 #include <ctime>
 #include <utility>
 
+#include "tools/velmo/motor_fields.h"
 #include "tools/velmo/serve/drive_sets.h"
 #include "tools/velmo/typed_input.h"
 #include "velmo.h"
@@ -383,6 +384,21 @@ Reply DriveService::Faults() {
   }
   status = PutVariableOnline_Velmo("MTRAddress", address);
   if (status != 1) return StatusReply(422, status);
+  return {200, list};
+}
+
+Reply DriveService::MotorData() {
+  VELMO_HOLD_DRIVE(hold);
+  const int32_t status = LoadShowData_TQKMDB();
+  if (status != 1) return StatusReply(IsLinkFailure(status) ? 503 : 422, status);
+  json list = json::array();
+  for (const char* name : kMotorFields) {
+    char value[60] = {};  // the library writes up to 47 bytes
+    char unit[16] = {};   // and up to 13
+    if (GetMotorData_TQKMDB(name, value) != 1) continue;
+    GetDataUnit_TQKMDB(name, unit);
+    list.push_back({{"name", name}, {"value", Trimmed(value)}, {"unit", Trimmed(unit)}});
+  }
   return {200, list};
 }
 

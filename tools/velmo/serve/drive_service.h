@@ -61,6 +61,8 @@ class DriveService {
   // The live user set into the drive's EEPROM.
   Reply StoreUser();
   Reply Faults();
+  // The motor data fields of the drive's feedback device, with units.
+  Reply MotorData();
   // Makes the drive restart (the confirmation is the page's).
   Reply Reset();
 

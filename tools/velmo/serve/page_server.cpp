@@ -30,6 +30,9 @@ constexpr std::size_t kSmallBodyLimit = 4 * 1024;
 constexpr auto kSamplePeriod = std::chrono::milliseconds(40);  // 25 per second
 constexpr auto kBatchPeriod = std::chrono::milliseconds(100);
 constexpr std::size_t kMaxStreamNames = 8;
+// Each open stream holds one of the server's few worker threads: a few pages
+// may stream at once, and requests still find a thread.
+constexpr int kMaxStreams = 3;
 
 constexpr const char* kSecurityPolicy =
     "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self' data:; "
@@ -108,6 +111,7 @@ struct PageServer::Impl {
   bool anyAddress = false;
   std::atomic<bool> stopping{false};
   std::atomic<uint64_t> eventId{0};
+  std::atomic<int> streams{0};
   const Clock::time_point started = Clock::now();
 
   std::string CookieName() const { return "velmo_token_" + std::to_string(port); }
@@ -252,6 +256,9 @@ struct PageServer::Impl {
     http.Get("/api/faults", [this](const httplib::Request&, httplib::Response& res) {
       SendJson(res, drive.Faults());
     });
+    http.Get("/api/motor", [this](const httplib::Request&, httplib::Response& res) {
+      SendJson(res, drive.MotorData());
+    });
     http.Post("/api/reset", [this](const httplib::Request&, httplib::Response& res) {
       SendJson(res, drive.Reset());
     });
@@ -311,6 +318,11 @@ struct PageServer::Impl {
       std::vector<double> values;
       std::string batch;
     };
+    if (streams.fetch_add(1) >= kMaxStreams) {
+      streams.fetch_sub(1);
+      Refuse(res, 503, "too many open streams; close another page first");
+      return;
+    }
     auto state = std::make_shared<State>();
     state->names = std::move(names);
     state->next = Clock::now();
@@ -358,7 +370,8 @@ struct PageServer::Impl {
           }
           if (s.batch.empty()) s.batch = ": waiting\n\n";
           return sink.write(s.batch.data(), s.batch.size());
-        });
+        },
+        [this](bool) { streams.fetch_sub(1); });
   }
 };
 

@@ -397,6 +397,15 @@ $('faults-refresh').addEventListener('click', async () => {
   $('faults-empty').hidden = r.data.length !== 0;
   $('faults-empty').textContent = 'No faults recorded.';
 });
+$('motor-refresh').addEventListener('click', async () => {
+  $('motor-status').textContent = 'reading the motor data...';
+  const r = await api('GET', '/api/motor');
+  if (!r.ok) { $('motor-status').textContent = 'no motor data: ' + r.data.message; $('motor').tBodies[0].replaceChildren(); return; }
+  $('motor').tBodies[0].replaceChildren(...r.data.map((f) => el('tr', { data: { name: f.name } }, [
+    el('td', { text: f.name }), el('td', { cls: 'num', text: f.value }), el('td', { text: f.unit }),
+  ])));
+  $('motor-status').textContent = '';
+});
 $('reset').addEventListener('click', async () => {
   if (!confirm('Reset the drive?')) return;
   const r = await api('POST', '/api/reset');
