@@ -274,6 +274,18 @@ def test_second_transfer_is_409(tmp_path):
         time.sleep(0.5)
         status, body = s.json("POST", "/api/diff", "Drive--Orvex_Base_Unit--User\n")
         assert status == 409 and body["message"]
+        # The stream reports the running transfer's progress.
+        connection, response = _open_stream(s)
+        progress = []
+        deadline = time.monotonic() + 10
+        try:
+            while time.monotonic() < deadline and len(progress) < 3:
+                line = response.readline().decode()
+                if line.startswith("event: progress"):
+                    progress.append(json.loads(response.readline().decode()[6:]))
+        finally:
+            connection.close()
+        assert any(p["job"] == "backup" and p["total"] > 0 for p in progress), progress
         first.join(timeout=150)
         assert result["backup"] == 200
     finally:
