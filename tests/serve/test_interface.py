@@ -364,3 +364,31 @@ def test_motor_data(tmp_path):
         assert len(by_name) == 20 and by_name["MPoles"]["value"]
     finally:
         s.close()
+
+
+def test_programming_once_at_a_time(tmp_path):
+    image = tmp_path / "image.bin"
+    image.write_bytes(bytes(range(256)) * 16)
+    isc = tmp_path / "a.isc"
+    import subprocess
+    from serve_support import TOOL
+    subprocess.run([TOOL, "flash", "make", "isc", str(image), str(isc)], check=True,
+                   stdout=subprocess.DEVNULL, timeout=60)
+    text = isc.read_text()
+    s = Served(str(tmp_path), sim_args=["--isp-block-delay", "20"])
+    try:
+        result = {}
+        first = threading.Thread(target=lambda: result.update(
+            program=s.json("POST", "/api/program?kind=isc", text, timeout=120)))
+        first.start()
+        time.sleep(1.0)
+        status, body = s.json("POST", "/api/program?kind=isc", text)
+        assert status == 409
+        first.join(timeout=150)
+        assert result["program"] == (200, {"programmed": True})
+        assert s.json("POST", "/api/program?kind=isc&mode=verify", text) == (200, {"verified": True})
+        assert s.json("POST", "/api/program?kind=hex", text)[0] == 400
+        status, body = s.json("POST", "/api/program?kind=isc", "not an isc file\n")
+        assert status == 422 and body["code"] == 32
+    finally:
+        s.close()

@@ -12,6 +12,7 @@
 
 #include "platform/pty.h"
 #include "platform/random.h"
+#include "sim/drive.h"
 #include "tools/velmo/cmd_offline.h"
 #include "tools/velmo/connection.h"
 #include "tools/velmo/fieldbus_option.h"
@@ -77,7 +78,13 @@ int RunServe(const Options& options, const ServeOptions& serve) {
   if (!RefreshModelAndMode()) {
     std::fprintf(stderr, "velmo: serving anyway; the page shows the link as lost\n");
   }
-  serve::DriveService drive([&options, &link] { return Reconnect(options, link); });
+  serve::DriveService drive([&options, &link] { return Reconnect(options, link); },
+                            [&link] {
+                              // A --sim drive gets a programming engine of its logic version.
+                              if (sim::Drive* d = link.SimDrive()) {
+                                d->AttachProgrammingEngine(sim::MakeProgrammingEngine(d->Config().logic));
+                              }
+                            });
   // The commissioning record's journal attaches here (drive.SetJournal).
   serve::PageServer server(drive, token);
   std::string why;

@@ -3,9 +3,14 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <thread>
 #include <ctime>
 #include <utility>
 
+#include "platform/messages.h"
+#include "platform/random.h"
 #include "tools/velmo/motor_fields.h"
 #include "tools/velmo/serve/drive_sets.h"
 #include "tools/velmo/typed_input.h"
@@ -133,7 +138,8 @@ class DriveService::Job {
   bulk::ProgressFn previous_;
 };
 
-DriveService::DriveService(std::function<bool()> reconnect) : reconnect_(std::move(reconnect)) {}
+DriveService::DriveService(std::function<bool()> reconnect, std::function<void()> beforeProgramming)
+    : reconnect_(std::move(reconnect)), beforeProgramming_(std::move(beforeProgramming)) {}
 
 void DriveService::Report(const std::string& job, int32_t done, int32_t total,
                           const std::string& name) {
@@ -400,6 +406,71 @@ Reply DriveService::MotorData() {
     list.push_back({{"name", name}, {"value", Trimmed(value)}, {"unit", Trimmed(unit)}});
   }
   return {200, list};
+}
+
+// --- the configuration flash --------------------------------------------------
+
+namespace {
+
+// The library posts its flash progress (step, total) to a window.
+constexpr uint32_t kProgressMessage = 0x40E;
+
+std::string ProgramFileName(bool isc) {
+  unsigned char bytes[8] = {};
+  platform::RandomBytes(bytes, sizeof bytes);
+  std::string stem = "velmo-serve-";
+  for (unsigned char b : bytes) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    stem += kHex[b >> 4];
+    stem += kHex[b & 15];
+  }
+  std::error_code error;
+  return (std::filesystem::temp_directory_path(error) / (stem + (isc ? ".isc" : ".i00"))).string();
+}
+
+}  // namespace
+
+Reply DriveService::Program(const std::string& fileText, bool isc, bool verify) {
+  const std::string jobName = verify ? "verify" : "program";
+  Job job(*this, jobName);
+  if (!job.Claimed()) return MessageReply(409, "another transfer is running");
+  VELMO_HOLD_DRIVE(hold);
+  const std::string path = ProgramFileName(isc);
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << fileText;
+    if (!out) return MessageReply(500, "cannot write a temporary file");
+  }
+  if (beforeProgramming_) beforeProgramming_();
+  // The transfer runs on a worker while this thread owns the progress window
+  // and turns its messages into the job's progress.
+  const platform::WindowHandle window =
+      platform::RegisterWindow([this, &jobName](uint32_t message, uintptr_t step, intptr_t total) {
+        if (message != kProgressMessage || total <= 0) return;
+        Report(jobName, static_cast<int32_t>(step) + 1, static_cast<int32_t>(total), "");
+      });
+  std::atomic<bool> done{false};
+  int32_t status = 0;
+  std::thread worker([&] {
+    const int32_t operation = verify ? 1 : 0;
+    status = isc ? HandleISCFile_Velmo(path.c_str(), operation, static_cast<int64_t>(window))
+                 : HandleI00File_Velmo(path.c_str(), operation, static_cast<int64_t>(window));
+    done = true;
+  });
+  while (!done) {
+    while (platform::PumpOneMessage()) {
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  worker.join();
+  while (platform::PumpOneMessage()) {
+  }
+  platform::UnregisterWindow(window);
+  std::error_code error;
+  std::filesystem::remove(path, error);
+  if (status != 1) return StatusReply(422, status);
+  if (!verify) Journal("program", isc ? "isc" : "i00", "");
+  return {200, {{verify ? "verified" : "programmed", true}}};
 }
 
 Reply DriveService::Reset() {

@@ -35,7 +35,7 @@ Reply MessageReply(int httpStatus, const std::string& message);
 // Where a transfer job stands, for the page's progress bar.
 struct JobProgress {
   uint64_t serial = 0;  // changes with every report
-  std::string job;      // "backup", "diff", "restore", "store"; empty when none runs
+  std::string job;      // "backup", "diff", "restore", "store", "program", "verify"; empty when none runs
   int32_t done = 0;
   int32_t total = 0;
   std::string name;     // the variable being handled
@@ -50,7 +50,9 @@ using WriteJournal = std::function<void(const std::string& what, const std::stri
 class DriveService {
  public:
   // reconnect reopens the link after it was lost; true when it is back.
-  explicit DriveService(std::function<bool()> reconnect);
+  // beforeProgramming runs before a flash transfer (the tool's own virtual
+  // drive gets its programming engine there); may be empty.
+  DriveService(std::function<bool()> reconnect, std::function<void()> beforeProgramming = {});
 
   void SetJournal(WriteJournal journal) { journal_ = std::move(journal); }
 
@@ -63,6 +65,9 @@ class DriveService {
   Reply Faults();
   // The motor data fields of the drive's feedback device, with units.
   Reply MotorData();
+  // Programs (verify false) or verifies the drive's configuration flash with
+  // the text of an .isc or .i00 file (isc says which).
+  Reply Program(const std::string& fileText, bool isc, bool verify);
   // Makes the drive restart (the confirmation is the page's).
   Reply Reset();
 
@@ -91,6 +96,7 @@ class DriveService {
   void Journal(const std::string& what, const std::string& name, const std::string& value);
 
   std::function<bool()> reconnect_;
+  std::function<void()> beforeProgramming_;
   WriteJournal journal_;
   std::timed_mutex lock_;
   std::atomic<bool> jobRunning_{false};

@@ -26,6 +26,8 @@ using Clock = std::chrono::steady_clock;
 // any; a variable's new value is a few bytes of JSON.
 constexpr std::size_t kFileBodyLimit = 64 * 1024;
 constexpr std::size_t kSmallBodyLimit = 4 * 1024;
+// A programming file holds a flash image of at most 512 KiB as text.
+constexpr std::size_t kProgramBodyLimit = 4 * 1024 * 1024;
 // The stream: samples at a steady rate, sent in batches.
 constexpr auto kSamplePeriod = std::chrono::milliseconds(40);  // 25 per second
 constexpr auto kBatchPeriod = std::chrono::milliseconds(100);
@@ -149,6 +151,7 @@ struct PageServer::Impl {
 
   static std::size_t BodyLimit(const httplib::Request& req) {
     if (req.path == "/api/diff" || req.path == "/api/restore") return kFileBodyLimit;
+    if (req.path == "/api/program") return kProgramBodyLimit;
     return kSmallBodyLimit;
   }
 
@@ -217,7 +220,7 @@ struct PageServer::Impl {
       res.set_header("Referrer-Policy", "no-referrer");
       res.set_header("Cache-Control", "no-store");
     });
-    http.set_payload_max_length(kFileBodyLimit);
+    http.set_payload_max_length(kProgramBodyLimit);
     http.set_keep_alive_timeout(2);
     http.set_read_timeout(10, 0);
     http.set_write_timeout(10, 0);
@@ -255,6 +258,19 @@ struct PageServer::Impl {
     });
     http.Get("/api/faults", [this](const httplib::Request&, httplib::Response& res) {
       SendJson(res, drive.Faults());
+    });
+    http.Post("/api/program", [this](const httplib::Request& req, httplib::Response& res) {
+      const std::string kind = req.get_param_value("kind");
+      const std::string mode = req.has_param("mode") ? req.get_param_value("mode") : "program";
+      if ((kind != "isc" && kind != "i00") || (mode != "program" && mode != "verify")) {
+        Refuse(res, 400, "give ?kind=isc|i00 and optionally &mode=program|verify");
+        return;
+      }
+      if (!IsTextBody(req.body)) {
+        Refuse(res, 400, "the body must be an .isc or .i00 file");
+        return;
+      }
+      SendJson(res, drive.Program(req.body, kind == "isc", mode == "verify"));
     });
     http.Get("/api/motor", [this](const httplib::Request&, httplib::Response& res) {
       SendJson(res, drive.MotorData());

@@ -293,6 +293,12 @@ function download(blob, name) {
 
 // --- sets ---
 function showProgress(p) {
+  if (p.job === 'program' || p.job === 'verify') {
+    $('flash-progress').max = Math.max(1, p.total);
+    $('flash-progress').value = p.done;
+    $('flash-status').textContent = (p.job === 'program' ? 'programming' : 'verifying') + ': block ' + p.done + ' of ' + p.total;
+    return;
+  }
   const bar = $('set-progress');
   if (!p.job) return;
   bar.max = Math.max(1, p.total);
@@ -406,6 +412,27 @@ $('motor-refresh').addEventListener('click', async () => {
   ])));
   $('motor-status').textContent = '';
 });
+// Programming runs once at a time: the buttons stay off until it ends, and
+// the server refuses a second one (409) from another page.
+async function flash(mode) {
+  const file = $('flash-file').files[0];
+  if (!file) { $('flash-status').textContent = 'choose an .isc or .i00 file first'; return; }
+  const kind = file.name.toLowerCase().endsWith('.i00') ? 'i00' : 'isc';
+  if (mode === 'program' && !confirm('Program the drive\'s configuration flash with ' + file.name + '?')) return;
+  $('flash-program').disabled = true;
+  $('flash-verify').disabled = true;
+  $('flash-status').textContent = 'checking the file...';
+  try {
+    const r = await api('POST', '/api/program?kind=' + kind + '&mode=' + mode, file, 'text/plain');
+    $('flash-status').textContent = r.ok ? file.name + ': ' + (mode === 'program' ? 'programmed' : 'verified')
+      : mode + ' failed: ' + r.data.message;
+  } finally {
+    $('flash-program').disabled = false;
+    $('flash-verify').disabled = false;
+  }
+}
+$('flash-program').addEventListener('click', () => flash('program'));
+$('flash-verify').addEventListener('click', () => flash('verify'));
 $('reset').addEventListener('click', async () => {
   if (!confirm('Reset the drive?')) return;
   const r = await api('POST', '/api/reset');
