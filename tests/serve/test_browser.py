@@ -153,6 +153,12 @@ def test_commissioning_in_a_browser(page, output):
     assert compare(driver, backup) == []
     driver.save_screenshot(os.path.join(output, "page-sets.png"))
 
+    # A text from the drive is shown as text, never as markup.
+    markup = '<b id="x">bold</b>'
+    assert served.json("PUT", "/api/vars/SerialNum", {"text": markup})[0] == 200
+    wait(driver, "the new serial number", lambda d: d.find_element(By.ID, "drive-serial").text == markup)
+    assert driver.find_elements(By.ID, "x") == []
+
     # No errors from the page itself (a refused write's 422 is expected).
     logs = [l for l in driver.get_log("browser") if l["level"] == "SEVERE" and "422" not in l["message"]]
     assert logs == []
