@@ -22,6 +22,14 @@ need_packages() {
   /usr/bin/python3 -c 'import serial' 2>/dev/null || missing+=(python3-serial)
   /usr/bin/python3 -c 'import pytest' 2>/dev/null || missing+=(python3-pytest)
   /usr/bin/python3 -c 'import setuptools, pip' 2>/dev/null || missing+=(python3-setuptools python3-pip)
+  # velmo serve: its web server, JSON, the page's chart library (npm) and the
+  # browser it is tested in
+  [ -f /usr/include/httplib.h ] || missing+=(libcpp-httplib-dev)
+  [ -f /usr/include/nlohmann/json.hpp ] || missing+=(nlohmann-json3-dev)
+  command -v npm >/dev/null || missing+=(npm)
+  command -v chromium >/dev/null || missing+=(chromium)
+  command -v chromedriver >/dev/null || missing+=(chromium-driver)
+  /usr/bin/python3 -c 'import selenium' 2>/dev/null || missing+=(python3-selenium)
   if [ "${2:-}" = fuzz ]; then
     command -v clang++ >/dev/null || missing+=(clang)
     compgen -G '/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a' >/dev/null ||
@@ -52,8 +60,15 @@ install_missing() {
   fi
 }
 
+# The page's chart library, pinned by its lockfile (tools/velmo/web/).
+install_web_packages() {
+  [ -f tools/velmo/web/node_modules/uplot/dist/uPlot.iife.min.js ] && return 0
+  (cd tools/velmo/web && npm ci --no-audit --no-fund)
+}
+
 build_preset() {
   local preset=$1; shift
+  install_web_packages
   cmake --preset "$preset" -DVELMO_WARNINGS_AS_ERRORS=ON "$@" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
 }

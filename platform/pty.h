@@ -1,4 +1,5 @@
-// Tool seam: tools/velmo catches Ctrl-C during the bus commands with it.
+// Tool seam: tools/velmo catches Ctrl-C during the bus commands, and velmo
+// serve runs until the termination signal, with it.
 // Pseudo-terminal for the virtual drive, and waiting for a termination signal.
 #pragma once
 

@@ -59,7 +59,8 @@ TOOL_ALLOWED = {
     "platform/environment.h",
     "platform/messages.h",  # the receiver of the flash progress messages
     "platform/process.h",   # a worker process per serial port for the bus commands
-    "platform/pty.h",       # Ctrl-C during the bus commands
+    "platform/pty.h",       # Ctrl-C during the bus commands; serve waits for the termination signal
+    "platform/random.h",    # serve's access token and browser start
     "platform/terminal.h",
     "sim/bus_spec.h",
     "sim/drive.h",

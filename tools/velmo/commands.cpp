@@ -21,6 +21,9 @@
 #include "tools/velmo/cmd_online_model.h"
 #include "tools/velmo/cmd_sets.h"
 #include "tools/velmo/cmd_transfer.h"
+#if defined(VELMO_HAVE_SERVE)
+#include "tools/velmo/serve/cmd_serve.h"
+#endif
 #include "tools/velmo/typed_input.h"
 #include "velmo.h"
 
@@ -38,6 +41,9 @@ void RegisterAllCommands(CLI::App& app, const Options& options) {
   RegisterMotorCommands(app, options);        // motor, tqk
   RegisterFlashCommands(app, options);        // flash make, program, verify, erase, config
   RegisterBusCommands(app, options);          // bus scan, backup, diff, restore
+#if defined(VELMO_HAVE_SERVE)
+  RegisterServeCommand(app, options);         // serve
+#endif
 }
 
 int Fail(const std::string& message) {
