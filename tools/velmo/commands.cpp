@@ -13,6 +13,7 @@
 #include "tools/velmo/cmd_catalogue.h"
 #include "tools/velmo/cmd_diagnostics.h"
 #include "tools/velmo/cmd_flash.h"
+#include "tools/velmo/cmd_journal.h"
 #include "tools/velmo/cmd_link.h"
 #include "tools/velmo/cmd_motor.h"
 #include "tools/velmo/cmd_offline.h"
@@ -36,6 +37,7 @@ void RegisterAllCommands(CLI::App& app, const Options& options) {
   RegisterTransferCommands(app, options);     // read, write, backup, restore, diff
   RegisterMotorCommands(app, options);        // motor, tqk
   RegisterFlashCommands(app, options);        // flash make, program, verify, erase, config
+  RegisterJournalCommands(app, options);      // history, undo
 }
 
 int Fail(const std::string& message) {

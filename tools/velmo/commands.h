@@ -72,6 +72,9 @@ struct Options {
   bool useIp = false;          // --ip ADDRESS:PORT
   std::string ipAddress;
   int ipPort = 0;
+  // The change journal (velmo/jobs/journal.h).
+  std::string journalDir;  // --journal DIR: instead of the user's state folder
+  bool noJournal = false;  // --no-journal: this command's changes are not journaled
 };
 
 using Args = std::vector<std::string>;

@@ -1,0 +1,77 @@
+// Changes to the drive on the link, made and journaled in one step: the old
+// value is read from the drive just before, the new one read back after, and
+// a refusal is journaled as such.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "velmo/jobs/journal.h"
+
+namespace velmo::jobs {
+
+struct JournalSettings {
+  bool enabled = true;
+  std::string dir;  // --journal DIR; empty for the user's state folder
+};
+
+// One command's journal: where it writes and the drive it writes for.
+class ChangeRecorder {
+ public:
+  ChangeRecorder(JournalSettings settings, std::string command);
+
+  bool Enabled() const { return settings_.enabled; }
+  // The folder in use ("" when journaling is off or no folder is known).
+  const std::string& Folder() const { return folder_; }
+  // The drive's serial number, read from the drive once ("" for a drive that
+  // keeps none). Returns the read's status code.
+  int32_t Serial(std::string* serial);
+  // Whether the journal can be written: the folder exists or could be made.
+  // False, with why, before any change is made.
+  bool Ready(std::string* why);
+  // Completes the entry (id, time, serial, command) and appends it. False
+  // when the journal could not be written; the change itself stands.
+  bool Record(JournalEntry entry);
+  const std::string& Command() const { return command_; }
+
+ private:
+  JournalSettings settings_;
+  std::string command_;
+  std::string folder_;
+  std::string serial_;
+  bool serialRead_ = false;
+};
+
+// A variable's engineering value and raw register value ("" when the
+// variable has no register of its own) on the drive, read now.
+struct PresentValue {
+  double value = 0;
+  std::string raw;
+};
+int32_t ReadPresent(const std::string& name, PresentValue* present);
+
+// The engineering value as the journal writes it: exact for a double.
+std::string ValueText(double value);
+
+// Writes one live variable, journaled. stored gets the value read back.
+// Returns the status code of the first step that failed, 1 on success.
+int32_t SetLiveJournaled(ChangeRecorder& recorder, const std::string& name, double value,
+                         double* stored);
+
+// What undo did or would do for one journal entry.
+struct UndoStep {
+  JournalEntry entry;        // the change being put back
+  std::string present;       // the drive's value when undo looked
+  int32_t status = 1;        // 1 put back; otherwise the failure's code
+  std::string message;       // why it was refused, when it was
+};
+
+// Puts back the last count live changes of the connected drive's journal,
+// newest first, each journaled as an "undo". Refuses every step, changing
+// nothing, when one variable's present value is no longer the journaled new
+// value, unless force. Returns 1, or the first failure's code (refusal: 0
+// with the steps' messages set).
+int32_t UndoChanges(ChangeRecorder& recorder, int count, bool force, std::vector<UndoStep>* steps);
+
+}  // namespace velmo::jobs
