@@ -148,16 +148,26 @@ TEST(JournalUndo, NewestFirstSkippingRefusedUndoneAndUndos) {
   EXPECT_EQ(left[1].name, "A");
 }
 
-TEST(JournalFolderChoice, GivenFolderFirst) {
+TEST(JournalFolderChoice, GivenFolderFirstThenTheStateFolder) {
   EXPECT_EQ(JournalFolder("/x/y"), "/x/y");
-  const char* old = getenv("XDG_STATE_HOME");
-  const std::string saved = old != nullptr ? old : "";
+  struct Saved {
+    const char* name;
+    std::string value;
+    bool set;
+  } saved[] = {{"XDG_STATE_HOME", "", false}, {"HOME", "", false}};
+  for (Saved& s : saved) {
+    const char* v = getenv(s.name);
+    s.set = v != nullptr;
+    if (v != nullptr) s.value = v;
+  }
   setenv("XDG_STATE_HOME", "/state", 1);
   EXPECT_EQ(JournalFolder(""), "/state/velmo");
-  setenv("XDG_STATE_HOME", "relative", 1);  // not absolute: ignored, as the base directory rules say
+  setenv("XDG_STATE_HOME", "relative", 1);  // not an absolute path: ignored
   setenv("HOME", "/home/u", 1);
   EXPECT_EQ(JournalFolder(""), "/home/u/.local/state/velmo");
-  if (old != nullptr) setenv("XDG_STATE_HOME", saved.c_str(), 1); else unsetenv("XDG_STATE_HOME");
+  for (const Saved& s : saved) {
+    if (s.set) setenv(s.name, s.value.c_str(), 1); else unsetenv(s.name);
+  }
 }
 
 }  // namespace
