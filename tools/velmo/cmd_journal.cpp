@@ -121,7 +121,7 @@ int RunUndo(const Options& options, const Args& args, bool force) {
   if (options.noJournal) return Fail("undo reads the change journal; leave out --no-journal");
   Connection link;
   if (!link.Open(options) || !RefreshModelAndMode()) return 1;
-  jobs::ChangeRecorder recorder(JournalSettingsOf(options), "undo");
+  jobs::ChangeRecorder recorder = JournalFor(options, "undo");
   std::string why;
   if (!recorder.Ready(&why)) return Fail(why);
   std::vector<jobs::UndoStep> steps;

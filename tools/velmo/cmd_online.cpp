@@ -98,7 +98,7 @@ int GetOnline(const Options& options, const Args& args) {
 int SetOnline(const Options& options, const Args& args) {
   Connection link;
   if (!link.Open(options) || !RefreshModelAndMode()) return 1;
-  jobs::ChangeRecorder recorder(JournalSettingsOf(options), "set");
+  jobs::ChangeRecorder recorder = JournalFor(options, "set");
   std::string why;
   if (!recorder.Ready(&why)) return Fail(why);
   for (std::size_t i = 0; i + 1 < args.size(); i += 2) {

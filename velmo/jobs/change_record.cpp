@@ -7,8 +7,6 @@
 
 #include "platform/append_file.h"
 #include "velmo.h"
-#include "velmo/image/link_queries.h"
-#include "velmo/online/raw_access.h"
 
 namespace velmo::jobs {
 
@@ -16,11 +14,21 @@ namespace {
 
 constexpr int32_t kDriveNode = 0;
 
+RawReader rawReader = nullptr;
+
+// The unit of the drive's variable, as node 0's conversions give it.
 std::string UnitOf(const std::string& name) {
-  const char* unit = catalogue::UnitFor(name, kDriveNode);
-  std::string u = unit != nullptr ? unit : "";
+  int32_t type = 0;
+  double low = 0, high = 0, standard = 0;
+  char unit[16] = {};
+  if (SetNode_Velmo(kDriveNode) != 1 ||
+      GetProp_Velmo(name.c_str(), &type, &low, &high, &standard, unit) != 1)
+    return "";
+  unit[sizeof unit - 1] = '\0';
+  std::string u = unit;
   const std::size_t first = u.find_first_not_of(' ');
-  return first == std::string::npos ? "" : u.substr(first);
+  const std::size_t last = u.find_last_not_of(' ');
+  return first == std::string::npos ? "" : u.substr(first, last - first + 1);
 }
 
 // Whether the drive still holds what the entry wrote.
@@ -87,11 +95,12 @@ int32_t ReadPresent(const std::string& name, PresentValue* present) {
   if (status != 1) return status;
   present->value = value;
   present->raw.clear();
-  const std::string rawName = online::RawVariableName(name);
   int32_t raw = 0;
-  if (!rawName.empty() && online::ReadRawValue(rawName, &raw) == 1) present->raw = std::to_string(raw);
+  if (rawReader != nullptr && rawReader(name.c_str(), &raw) == 1) present->raw = std::to_string(raw);
   return 1;
 }
+
+void SetRawReader(RawReader reader) { rawReader = reader; }
 
 std::string ValueText(double value) {
   char text[40];

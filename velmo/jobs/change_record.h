@@ -43,6 +43,14 @@ class ChangeRecorder {
   bool serialRead_ = false;
 };
 
+// Reads a variable's raw register value from the drive: 1, or a failure
+// code when the variable has none or the read failed. The jobs see only
+// Velmo's exports, which give engineering values; a caller that links the
+// library's internals (the velmo tool) installs one, so its journal lines
+// carry the raw values too. Null removes it.
+using RawReader = int32_t (*)(const char* name, int32_t* raw);
+void SetRawReader(RawReader reader);
+
 // A variable's engineering value and raw register value ("" when the
 // variable has no register of its own) on the drive, read now.
 struct PresentValue {
