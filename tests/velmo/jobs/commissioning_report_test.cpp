@@ -1,4 +1,4 @@
-#include "velmo/jobs/report.h"
+#include "velmo/jobs/commissioning_report.h"
 
 #include <gtest/gtest.h>
 
