@@ -99,8 +99,7 @@ int SetOnline(const Options& options, const Args& args) {
   Connection link;
   if (!link.Open(options) || !RefreshModelAndMode()) return 1;
   jobs::ChangeRecorder recorder = JournalFor(options, "set");
-  std::string why;
-  if (!recorder.Ready(&why)) return Fail(why);
+  if (!ReadyToJournal(recorder)) return 1;
   for (std::size_t i = 0; i + 1 < args.size(); i += 2) {
     const std::string name = StandardName(args[i]);
     if (name.empty()) return FailNotAVariable(args[i]);

@@ -19,4 +19,20 @@ jobs::ChangeRecorder JournalFor(const Options& options, const std::string& comma
   return jobs::ChangeRecorder(JournalSettingsOf(options), command);
 }
 
+bool ReadyToJournal(jobs::ChangeRecorder& recorder) {
+  if (!recorder.Enabled()) return true;
+  std::string why;
+  if (!recorder.Ready(&why)) {
+    Fail(why);
+    return false;
+  }
+  std::string serial;
+  const int32_t status = recorder.Serial(&serial);
+  if (status != 1) {
+    FailStatus("reading the drive's serial number for the change journal", status);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace velmo::tool

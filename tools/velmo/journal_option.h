@@ -16,4 +16,8 @@ inline jobs::JournalSettings JournalSettingsOf(const Options& options) {
 // which the tool reads through the library's raw access.
 jobs::ChangeRecorder JournalFor(const Options& options, const std::string& command);
 
+// Before a command changes the drive: the journal can be written and the
+// drive's serial number is read. False after printing why not.
+bool ReadyToJournal(jobs::ChangeRecorder& recorder);
+
 }  // namespace velmo::tool

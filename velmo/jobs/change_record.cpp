@@ -1,5 +1,6 @@
 #include "velmo/jobs/change_record.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -215,6 +216,56 @@ int32_t UndoChanges(ChangeRecorder& recorder, int count, bool force, std::vector
     if (status != 1) return status;
   }
   return 1;
+}
+
+}  // namespace velmo::jobs
+
+namespace velmo::jobs {
+
+namespace {
+
+ChangeRecorder* jobJournal = nullptr;
+
+}  // namespace
+
+ChangeRecorder* SetJobJournal(ChangeRecorder* recorder) {
+  ChangeRecorder* before = jobJournal;
+  jobJournal = recorder;
+  return before;
+}
+
+bool JobJournalActive() { return jobJournal != nullptr && jobJournal->Enabled(); }
+
+NodeSnapshot TakeSnapshot() {
+  NodeSnapshot snapshot;
+  if (!JobJournalActive()) return snapshot;
+  const int32_t count = GetVarNum_Velmo();
+  for (int32_t number = 1; number <= count; ++number) {
+    char name[64] = {};
+    if (!GetVarName_Velmo(number, name)) continue;
+    double value = 0;
+    if (GetVariable_Velmo(name, &value) == 1) snapshot.values.emplace_back(name, value);
+  }
+  return snapshot;
+}
+
+void JournalChanges(const NodeSnapshot& before, const NodeSnapshot& after, const char* where,
+                    int32_t status, const std::string& detail) {
+  if (!JobJournalActive()) return;
+  for (const auto& [name, value] : after.values) {
+    const auto old = std::find_if(before.values.begin(), before.values.end(),
+                                  [&](const auto& v) { return v.first == name; });
+    if (old != before.values.end() && old->second == value) continue;
+    JournalEntry entry;
+    entry.name = name;
+    entry.where = where;
+    entry.oldValue = old != before.values.end() ? ValueText(old->second) : "";
+    entry.newValue = ValueText(value);
+    entry.unit = UnitOf(name);
+    entry.status = status;
+    entry.detail = detail;
+    jobJournal->Record(entry);
+  }
 }
 
 }  // namespace velmo::jobs

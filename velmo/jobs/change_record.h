@@ -83,3 +83,43 @@ struct UndoStep {
 int32_t UndoChanges(ChangeRecorder& recorder, int count, bool force, std::vector<UndoStep>* steps);
 
 }  // namespace velmo::jobs
+
+namespace velmo::jobs {
+
+// The recorder the set jobs journal into while it is installed: a job that
+// changes a drive store journals each variable it changed there. Null
+// (the default) journals nothing. Returns the one before.
+ChangeRecorder* SetJobJournal(ChangeRecorder* recorder);
+
+// The engineering values of the current node's image, every variable of the
+// catalogue it holds.
+struct NodeSnapshot {
+  std::vector<std::pair<std::string, double>> values;
+};
+NodeSnapshot TakeSnapshot();
+
+// Journals the variables whose values differ between the two snapshots of
+// the current node (before and after a change that status ended), written
+// to where ("eeprom", "live"). Nothing without an installed recorder.
+void JournalChanges(const NodeSnapshot& before, const NodeSnapshot& after, const char* where,
+                    int32_t status, const std::string& detail);
+// Whether a recorder is installed.
+bool JobJournalActive();
+
+}  // namespace velmo::jobs
+
+namespace velmo::jobs {
+
+// Installs a recorder for the set jobs for as long as it lives.
+class JobJournalScope {
+ public:
+  explicit JobJournalScope(ChangeRecorder* recorder) : previous_(SetJobJournal(recorder)) {}
+  ~JobJournalScope() { SetJobJournal(previous_); }
+  JobJournalScope(const JobJournalScope&) = delete;
+  JobJournalScope& operator=(const JobJournalScope&) = delete;
+
+ private:
+  ChangeRecorder* previous_;
+};
+
+}  // namespace velmo::jobs

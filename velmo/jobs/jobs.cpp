@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "velmo.h"
+#include "velmo/jobs/change_record.h"
 #include "velmo/jobs/param_text.h"
 
 namespace velmo::jobs {
@@ -185,6 +186,7 @@ Outcome FileOverDrive(Steps& steps, Set set, Where store, const std::string& fil
   std::string at;
   int32_t c = Transfer(steps, ReadLabel(store), ReadExport(Set::kUser, store), &at);
   if (c != 1) return Failed(c, "reading the drive", at);
+  const NodeSnapshot before = TakeSnapshot();
   steps.Next("reading the file");
   Outcome loaded = LoadInto(set, file, text);
   if (!loaded.ok()) {
@@ -196,6 +198,7 @@ Outcome FileOverDrive(Steps& steps, Set set, Where store, const std::string& fil
     Resync();
     return Failed(c, "the file is for another model than the drive's");
   }
+  const NodeSnapshot after = TakeSnapshot();
   if (set == Set::kMfg && store == Where::kEeprom) {
     // The manufacturing store: its EEPROM cells, and the unused cells
     // erased. The export reads the file once more over the node, which now
@@ -205,6 +208,7 @@ Outcome FileOverDrive(Steps& steps, Set set, Where store, const std::string& fil
   } else {
     c = Transfer(steps, WriteLabel(store), WriteExport(set, store), &at);
   }
+  JournalChanges(before, after, store == Where::kEeprom ? "eeprom" : "live", c, file);
   if (c != 1) return Failed(c, "", at);
   return {};
 }
@@ -488,9 +492,11 @@ Outcome Defaults(Set set, int32_t node) {
   }
   c = SetNode_Velmo(static_cast<uint32_t>(node));
   if (c != 1) return Failed(c, "selecting node " + std::to_string(node));
+  const NodeSnapshot before = node == 0 ? TakeSnapshot() : NodeSnapshot{};
   std::string at;
   c = Transfer(steps, "defaults", set == Set::kUser ? SetDefaultUser_Velmo : SetDefaultMfg_Velmo,
                &at);
+  if (node == 0) JournalChanges(before, TakeSnapshot(), "eeprom", c, "the model's defaults");
   return c == 1 ? Outcome{} : Failed(c, "", at);
 }
 
