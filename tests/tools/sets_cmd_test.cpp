@@ -76,6 +76,21 @@ TEST_F(SetCommands, SaveAndLoadMoveASetBetweenNodes) {
   EXPECT_EQ(ReadAll(Raw("three.txt")), ReadAll(Raw("copy.txt")));
 }
 
+// The manufacturing defaults, applied after the user defaults and again on
+// later runs from the carried file, leave the user set's command gain alone.
+TEST_F(SetCommands, ManufacturingDefaultsLeaveTheCommandGainAlone) {
+  const std::string node = "--node 1 --model 28 --file " + Path("cg.txt") + " ";
+  ASSERT_EQ(RunTool(node + "defaults user").status, 0);
+  const ToolRun user = RunTool(node + "get CmdGain CmdOffset");
+  ASSERT_EQ(user.status, 0) << user.err;
+  EXPECT_TRUE(Contains(user.out, "CmdGain = 1.08")) << user.out;
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    ASSERT_EQ(RunTool(node + "defaults mfg").status, 0);
+    EXPECT_EQ(RunTool(node + "get CmdGain CmdOffset").out, user.out);
+  }
+}
+
 TEST_F(SetCommands, FailuresNameTheVariableTheStatusAndItsMessage) {
   {
     std::ofstream f(Raw("bad.txt"));

@@ -94,6 +94,31 @@ TEST_F(TransferCommandTest, RestoreKeepsWhatTheFileDoesNotCarry) {
   EXPECT_EQ(std::stoi(reg.out.substr(at + 2)) & 0x0F, 0x05) << reg.out;
 }
 
+// A user file whose only parameter line is a gain, restored or written into
+// the registers or the EEPROM: the command gain stays the drive's, live and
+// in the EEPROM (read back into an offline node), and the gain went in.
+TEST_F(TransferCommandTest, AFileOfOneGainLeavesTheCommandGainAlone) {
+  std::ofstream(sim_.File("kvp.txt")) << "Drive--Orvex_Base_Unit \nFileVersion 3 \n"
+                                         "DriveModel RM-60_240Vac_6/18Arms (-ANL)\n"
+                                         "ActiveCMDUnits Velocity\nKVP = 0.05\n";
+  ASSERT_EQ(Run("set CmdGain 1.2").status, 0);
+  const std::string gain = Run("get CmdGain CmdOffset").out;
+  ASSERT_NE(gain.find("CmdGain = 1.2"), std::string::npos) << gain;
+  for (const char* command : {"restore kvp.txt", "--file kvp.txt write user",
+                              "--file kvp.txt write user --nv"}) {
+    SCOPED_TRACE(command);
+    std::string args = command;
+    args.replace(args.find("kvp.txt"), 7, File("kvp.txt"));
+    const ToolRun r = Run(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Run("get CmdGain CmdOffset").out, gain);
+    const std::string eeprom = File("eeprom.txt");
+    ASSERT_EQ(Run("--node 1 --file " + eeprom + " read user --nv").status, 0);
+    EXPECT_EQ(RunTool("--node 1 --file " + eeprom + " get CmdGain CmdOffset").out, gain);
+    ASSERT_EQ(Run("set KVP 0.064").status, 0);
+  }
+}
+
 // A drive of logic version 2 read into offline node 2 (prepared as version
 // 3): the node takes the drive's version, so its values (gains and filters
 // are encoded by version) read as the drive's.

@@ -65,7 +65,8 @@ struct DriveVersions {
 
 // For the live write (forLiveWrite) the online model is refreshed between the
 // two LogicVer reads (its status does not stop the write), and the firmware
-// text its version rules need is made sure of.
+// text its version rules need is made sure of; the EEPROM write applies no
+// version rules.
 int32_t ReadDriveVersions(bool forLiveWrite, DriveVersions* v) {
   int32_t raw = 0;
   const bool rawRead = online::ReadLiveRaw("LogicVer", &raw) == st::kSuccess;
@@ -77,10 +78,7 @@ int32_t ReadDriveVersions(bool forLiveWrite, DriveVersions* v) {
   if (c != st::kSuccess) return c;
   v->logicInt = rawRead ? raw
                         : static_cast<int32_t>(std::trunc(std::clamp(v->logic, -1.0e9, 1.0e9)));
-  if (v->logicInt > 2) {
-    v->firmwareText = forLiveWrite ? FirmwareTextForRules(v->logicInt)
-                                   : state::Nodes().firmwareVersionText;
-  }
+  if (forLiveWrite) v->firmwareText = catalogue::DriveFirmwareText(v->logicInt);
   return st::kSuccess;
 }
 
@@ -127,16 +125,6 @@ bool IsTqkMotorParameter(const Descriptor& d) {
 }
 
 }  // namespace
-
-std::string FirmwareTextForRules(int32_t driveLogic) {
-  if (driveLogic <= 2) return {};
-  std::string& text = state::Nodes().firmwareVersionText;
-  if (text.empty()) {
-    std::string read;
-    online::GetStringOnline("VerLW", &read);  // also keeps the text read
-  }
-  return text;
-}
 
 int32_t LiveReadLoop(const Selection& selection, int32_t node) {
   node = NodeIndex(node);
@@ -259,9 +247,14 @@ int32_t ReadFromNV(ParamSet set) {
                          NvReadLoop(ReadSelection(set), state::Nodes().currentNode));
 }
 
+int32_t NvWriteResult(int32_t loop) {
+  // A failure of the undone re-encoding comes with its own context already.
+  if (loop >= st::kInnerSuccess && st::ContextOf(loop) > 1) return loop;
+  return st::WithContext(st::kContextSendToEeprom, loop);
+}
+
 int32_t WriteToNV(ParamSet set) {
-  return st::WithContext(st::kContextSendToEeprom,
-                         NvWriteLoop(WriteSelection(set), state::Nodes().currentNode));
+  return NvWriteResult(NvWriteLoop(WriteSelection(set), state::Nodes().currentNode));
 }
 
 }  // namespace velmo::bulk

@@ -28,8 +28,13 @@ int32_t NvReadLoop(const Selection& selection, int32_t node);
 // does not stop it. 10000 + the number written.
 int32_t LiveWriteLoop(const Selection& selection, int32_t node);
 // EEPROM write of every variable the drive's LogicVer has. 10000 + the
-// number walked, or the failure of the last logic re-encoding undone.
+// number walked, or the failure of the last logic re-encoding undone (which
+// may be a composed 80000 + c when the node's state could not be read).
 int32_t NvWriteLoop(const Selection& selection, int32_t node);
+// What a set operation returns for an EEPROM write loop's result: 1 for its
+// success, 40000 + r for a plain failure r, and a composed failure (80000 +
+// c) as it is, never as a success.
+int32_t NvWriteResult(int32_t loop);
 
 // The highest EEPROM cell any register map entry uses (a BiQuad coefficient
 // takes four cells from its own upward), or -1 for none.
@@ -38,12 +43,6 @@ int32_t HighestUsedCell();
 // when the drive answers 2. 1, or the first other answer.
 inline constexpr int32_t kLastErasableCell = 230;
 int32_t EraseUnusedNV();
-
-// The drive's firmware text, which the version rules of logic version 3 and
-// above need (they let nothing through without one): read from the drive
-// (VerLW) when the library has none yet. Returns the text held afterwards,
-// empty below logic version 3 or when it cannot be read.
-std::string FirmwareTextForRules(int32_t driveLogic);
 
 enum class ParamSet { kUser, kMfg };
 

@@ -542,7 +542,12 @@ int32_t RestoreAfterLogic(std::string_view name, int32_t node, int32_t nodeVersi
                           int32_t driveVersion) {
   NodeRecord* r = Nodes().At(node);
   if (r == nullptr) return kNodeStateFailure + st::kOutOfRange;
-  const Context ctx = ImageContext(*r);
+  // The node's own encoding is put back in the node's present mode, read as
+  // the conversion there read it.
+  int32_t mode = 0;
+  const int32_t c = DeriveImageMode(node, &mode);
+  if (c != st::kSuccess) return kNodeStateFailure + c;
+  const Context ctx{mode, r->model};
   const Descriptor* d = catalogue::Cat().FindVar(name);
   if (d == nullptr) return st::kInvalidParameter;
   if (IsLogicReencoded(name, d->datatype)) return Reencode(name, d->datatype, node, ctx, nodeVersion);

@@ -40,10 +40,23 @@ struct NodeState {
   int32_t keptILmtPlusRaw = 0;
   int32_t keptILmtMinusRaw = 0;
 
-  // Stored command values of the default loader.
-  double storedCmdGain = 0.0;
-  double storedCmdOffset = 0.0;
-  double storedCmdSource = 1.0;
+  // The command values of the set being applied (set-from-text up to its
+  // "END"): which of CmdGain, CmdOffset and CmdSrc it carried and their
+  // values, and the node's command levels and source from before the set,
+  // which give what the set did not carry.
+  struct CommandSet {
+    int32_t node = -1;  // the node of the set; -1 while it carried none of the three
+    bool hasGain = false;
+    bool hasOffset = false;
+    bool hasSource = false;
+    double gain = 0.0;
+    double offset = 0.0;
+    double source = 1.0;
+    int32_t plusBefore = 0;
+    int32_t minusBefore = 0;
+    int32_t sourceBefore = 0;
+  };
+  CommandSet commandSet;
 
   // The text the last online string read produced (for VerLW: the firmware version).
   std::string firmwareVersionText;

@@ -205,6 +205,28 @@ TEST_F(TransferTest, WithoutALinkEachSetNamesItsContext) {
   for (const auto& k : cases) EXPECT_EQ(k.run(), k.expected) << k.what;
 }
 
+// The node's own encoding cannot be put back after an EEPROM write when the
+// node's mode cannot be derived (OpMode "SetupS2-1" with no valid switch):
+// the write reports that failure (80000 + 23) instead of success.
+TEST_F(TransferTest, AFailedUndoOfTheReencodingIsNoSuccess) {
+  const struct {
+    const char* what;
+    int32_t node;
+    int32_t (*run)();
+  } cases[] = {{"WRToNVUser", 1, WRToNVUser_Velmo},
+               {"WRToNVMfg", 1, WRToNVMfg_Velmo},
+               {"SetDefaultUser", 0, SetDefaultUser_Velmo}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    ConnectDrive();
+    ASSERT_EQ(SetNode_Velmo(static_cast<uint32_t>(k.node)), 1);
+    ASSERT_EQ(RDFromDriveUser_Velmo(), 1);
+    Slot("OpMode", k.node) = 2;
+    state::Nodes().At(k.node)->switchS21 = 5;
+    EXPECT_EQ(k.run(), 80023);
+  }
+}
+
 TEST_F(TransferTest, WrongTagInACellStopsTheNvRead) {
   ConnectDrive();
   const sim::EepromCell arf0 = drive().Cell(29);
