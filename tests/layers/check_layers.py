@@ -60,6 +60,7 @@ TOOL_ALLOWED = {
     "commvelmo/trace.h",
     "platform/environment.h",
     "platform/messages.h",  # the receiver of the flash progress messages
+    "platform/run_program.h",  # the browser that prints a report
     "platform/terminal.h",
     "sim/drive.h",
     "sim/pty_server.h",

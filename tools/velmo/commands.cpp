@@ -14,6 +14,7 @@
 #include "tools/velmo/cmd_diagnostics.h"
 #include "tools/velmo/cmd_flash.h"
 #include "tools/velmo/cmd_journal.h"
+#include "tools/velmo/cmd_report.h"
 #include "tools/velmo/cmd_link.h"
 #include "tools/velmo/cmd_motor.h"
 #include "tools/velmo/cmd_offline.h"
@@ -38,6 +39,7 @@ void RegisterAllCommands(CLI::App& app, const Options& options) {
   RegisterMotorCommands(app, options);        // motor, tqk
   RegisterFlashCommands(app, options);        // flash make, program, verify, erase, config
   RegisterJournalCommands(app, options);      // history, undo
+  RegisterReportCommands(app, options);       // report
 }
 
 int Fail(const std::string& message) {

@@ -225,8 +225,13 @@ namespace velmo::jobs {
 namespace {
 
 ChangeRecorder* jobJournal = nullptr;
+std::string journalSource;
 
 }  // namespace
+
+JournalSourceScope::JournalSourceScope(std::string source)
+    : previous_(std::exchange(journalSource, std::move(source))) {}
+JournalSourceScope::~JournalSourceScope() { journalSource = std::move(previous_); }
 
 ChangeRecorder* SetJobJournal(ChangeRecorder* recorder) {
   ChangeRecorder* before = jobJournal;
@@ -263,7 +268,7 @@ void JournalChanges(const NodeSnapshot& before, const NodeSnapshot& after, const
     entry.newValue = ValueText(value);
     entry.unit = UnitOf(name);
     entry.status = status;
-    entry.detail = detail;
+    entry.detail = journalSource.empty() ? detail : journalSource;
     jobJournal->Record(entry);
   }
 }

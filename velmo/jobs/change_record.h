@@ -106,6 +106,19 @@ void JournalChanges(const NodeSnapshot& before, const NodeSnapshot& after, const
 // Whether a recorder is installed.
 bool JobJournalActive();
 
+// The source the journal names for the changes of the jobs run meanwhile,
+// instead of the file a job was handed (a scratch copy of the user's file).
+class JournalSourceScope {
+ public:
+  explicit JournalSourceScope(std::string source);
+  ~JournalSourceScope();
+  JournalSourceScope(const JournalSourceScope&) = delete;
+  JournalSourceScope& operator=(const JournalSourceScope&) = delete;
+
+ private:
+  std::string previous_;
+};
+
 }  // namespace velmo::jobs
 
 namespace velmo::jobs {

@@ -1,6 +1,17 @@
 #include "velmo/jobs/commissioning_report.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <system_error>
+
+#include "velmo.h"
+#include "velmo/jobs/change_record.h"
+#include "velmo/jobs/defaults_diff.h"
+#include "velmo/jobs/fault_history.h"
+#include "velmo/jobs/motor_fields.h"
+#include "velmo/jobs/param_text.h"
 
 namespace velmo::jobs {
 
@@ -34,7 +45,8 @@ const char* kStyle =
     "th{background:#eee}td.num{text-align:right;font-variant-numeric:tabular-nums}"
     "tr.differs td{background:#fff3c4}tr.refused td{color:#a00}"
     ".note{color:#555}"
-    "@media print{body{margin:0}h2{break-after:avoid}tr{break-inside:avoid}"
+    "@page{size:A4;margin:15mm}"
+    "@media print{body{margin:0}h2.page{break-before:page}h2{break-after:avoid}tr{break-inside:avoid}"
     "tr.differs td{background:#fff3c4;-webkit-print-color-adjust:exact;print-color-adjust:exact}}";
 
 std::string Cell(const std::string& text, const char* cls = nullptr) {
@@ -112,12 +124,12 @@ std::string RenderReport(const ReportData& d) {
   Pairs(out, d.identity);
   out += "<h2>User set</h2>\n";
   Values(out, d.userSet, true);
-  out += "<h2>Manufacturing set</h2>\n";
+  out += "<h2 class=\"page\">Manufacturing set</h2>\n";
   Values(out, d.mfgSet, false);
   out += "<h2>Motor data</h2>\n";
   if (d.motorData.empty()) out += "<p class=\"note\">" + HtmlText(d.motorNote) + "</p>\n";
   else Pairs(out, d.motorData);
-  out += "<h2>Fault history</h2>\n";
+  out += "<h2 class=\"page\">Fault history</h2>\n";
   if (d.faults.empty()) {
     out += "<p class=\"note\">No faults recorded.</p>\n";
   } else {
@@ -144,6 +156,140 @@ std::string RenderReport(const ReportData& d) {
   }
   out += "</body></html>\n";
   return out;
+}
+
+
+
+namespace {
+
+std::string Choice(const char* name, double value) {
+  char text[240] = {};
+  if (!GetValStr_Velmo(name, static_cast<int32_t>(value), text)) return "";
+  return text;
+}
+
+std::string Number(double v) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.10g", v);
+  return text;
+}
+
+Outcome Failed(int32_t status, std::string step) {
+  Outcome o;
+  o.status = status;
+  o.step = std::move(step);
+  return o;
+}
+
+// The drive's EEPROM set into node 0, and the names a backup of it holds,
+// in file order.
+Outcome ReadBackup(Set set, std::vector<std::string>* names) {
+  const std::string file = ScratchFileName("report");
+  Outcome o = Backup(set, file);
+  ParamText text;
+  const bool read = o.ok() && ReadParamText(file, &text);
+  if (o.ok() && read) o = Load(set, 0, file);
+  std::error_code ec;
+  std::filesystem::remove(file, ec);
+  if (!o.ok()) return o;
+  if (!read) return Failed(kWriteFile, "listing the set");
+  *names = NamesOnce(text);
+  return {};
+}
+
+Outcome ReadSetValues(Set set, bool withDefaults, std::vector<ReportValue>* values) {
+  std::vector<std::string> names;
+  Outcome o = ReadBackup(set, &names);
+  if (!o.ok()) return o;
+  std::set<std::string> differing;
+  std::vector<DiffRow> rows;
+  if (withDefaults) {
+    Side image;
+    image.where = Where::kImage;
+    image.node = 0;
+    o = DiffDefaults(image, &set, &rows);
+    if (!o.ok()) return o;
+    for (const DiffRow& row : rows) differing.insert(row.name);
+  }
+  for (const std::string& name : names) {
+    const ShownValue v = ValueOf(0, name);
+    ReportValue r;
+    r.name = name;
+    r.value = v.text;
+    r.unit = v.unit;
+    r.differs = differing.count(name) != 0;
+    if (withDefaults) {
+      r.defaultValue = v.text;
+      for (const DiffRow& row : rows)
+        if (row.name == name) r.defaultValue = row.b;
+    }
+    values->push_back(std::move(r));
+  }
+  SetNode_Velmo(0);
+  return {};
+}
+
+}  // namespace
+
+Outcome GatherReport(const std::string& journalFolder, ReportData* d) {
+  *d = ReportData{};
+  d->title = "Commissioning report";
+  d->date = JournalTime();
+  DriveInfo info;
+  Outcome o = Refresh(&info);
+  if (!o.ok()) return o;
+  char text[32] = {};
+  std::string serial;
+  int32_t c = GetStringOnline_Velmo("SerialNum", "", text);
+  if (c == 1) serial = text;
+  else if (c != 11) return Failed(c, "reading SerialNum");
+  // Every text read becomes the library's firmware text: the firmware last.
+  GetStringOnline_Velmo("VerLW", "", text);
+  int32_t type = 0;
+  SetNode_Velmo(0);
+  GetDriveType_Velmo(&type);
+  double opMode = 0;
+  double fault = 0;
+  GetVariableOnline_Velmo("OpMode", &opMode);
+  GetVariableOnline_Velmo("FaultCode", &fault);
+  const std::string model = Choice("Model", info.model);
+  d->identity = {
+      {"Model", std::to_string(info.model) + (model.empty() ? "" : " (" + model + ")")},
+      {"Edition", type == 1 ? "analog" : type == 2 ? "fieldbus" : "unknown"},
+      {"Logic version", Number(info.logic)},
+      {"Firmware", info.firmware.empty() ? "(not kept below logic version 3)" : info.firmware},
+      {"Serial number", c == 11 ? "(not kept below logic version 3)" : serial},
+      {"Operating mode", Number(opMode) + " (" + Choice("OpMode", opMode) + ")"},
+      {"Fault", Number(fault) + " (" + Choice("FaultCode", fault) + ")"},
+  };
+  o = ReadSetValues(Set::kUser, true, &d->userSet);
+  if (!o.ok()) return o;
+  o = ReadSetValues(Set::kMfg, false, &d->mfgSet);
+  if (!o.ok()) return o;
+  if (LoadShowData_TQKMDB() == 1) {
+    for (const char* name : kMotorFields) {
+      char value[60] = {};
+      char unit[16] = {};
+      if (GetMotorData_TQKMDB(name, value) != 1) continue;
+      GetDataUnit_TQKMDB(name, unit);
+      std::string u = unit;
+      while (!u.empty() && u.back() == ' ') u.pop_back();
+      d->motorData.emplace_back(name, std::string(value) + (u.empty() ? "" : " " + u));
+    }
+  }
+  if (d->motorData.empty()) d->motorNote = "No motor data memory answered (no feedback device).";
+  std::vector<FaultEntry> faults;
+  std::string where;
+  c = ReadFaultHistory(&faults, &where);
+  if (c != 1) return Failed(c, "reading the fault history: " + where);
+  int n = 0;
+  for (const FaultEntry& f : faults) d->faults.push_back({++n, f.bytes[0], f.text});
+  if (!journalFolder.empty()) {
+    const JournalContents journal = ReadJournal(journalFolder, serial);
+    for (auto it = journal.entries.rbegin(); it != journal.entries.rend(); ++it)
+      d->journal.push_back(*it);
+  }
+  return {};
 }
 
 }  // namespace velmo::jobs

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "velmo/jobs/jobs.h"
 #include "velmo/jobs/journal.h"
 
 namespace velmo::jobs {
@@ -41,5 +42,11 @@ struct ReportData {
 std::string HtmlText(const std::string& text);
 
 std::string RenderReport(const ReportData& data);
+
+// Reads everything the report shows from the drive on the link: its
+// identity, its EEPROM user and manufacturing sets against the model's
+// defaults, the motor data when a feedback device answers, the fault history,
+// and this drive's journal entries from journalFolder ("" for none).
+Outcome GatherReport(const std::string& journalFolder, ReportData* data);
 
 }  // namespace velmo::jobs

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "velmo.h"
+#include "velmo/jobs/change_record.h"
 #include "velmo/jobs/param_text.h"
 
 namespace velmo::jobs {
@@ -155,6 +156,7 @@ Outcome RestoreOnly(Set set, const std::string& file, const std::vector<std::str
                   chosen))
     return Failed(kWriteFile, "writing the chosen lines");
   Outcome o;
+  JournalSourceScope source(file + " (" + std::to_string(wanted.size()) + " chosen)");
   if (eeprom) o = WriteFile(set, Where::kEeprom, chosen);
   if (o.ok()) o = WriteFile(set, Where::kLive, chosen);
   Remove(chosen);

@@ -617,4 +617,9 @@ bool FileSetOf(const std::string& file, Set* set) {
   return true;
 }
 
+ShownValue ValueOf(int32_t node, const std::string& name) {
+  const Shown s = ValueIn(node, name);
+  return ShownValue{s.ok, s.value, s.text, s.unit};
+}
+
 }  // namespace velmo::jobs

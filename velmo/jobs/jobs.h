@@ -119,6 +119,16 @@ struct DiffRow {
 // set: kUser or kMfg, or none to take a file side's own.
 Outcome Diff(const Side& a, const Side& b, const Set* set, std::vector<DiffRow>* rows);
 
+// A variable of node's image as the diff shows it: text is the number, or a
+// choice's text ("-" when the node gives no value); unit empty for a choice.
+struct ShownValue {
+  bool ok = false;
+  double value = 0;
+  std::string text;
+  std::string unit;
+};
+ShownValue ValueOf(int32_t node, const std::string& name);
+
 // --- parameter files ---
 
 // The set a parameter file's header names; false when it cannot be read.
