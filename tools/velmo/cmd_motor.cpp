@@ -14,6 +14,7 @@
 #include "tools/velmo/typed_input.h"
 #include "tools/velmo/ui.h"
 #include "velmo.h"
+#include "velmo/jobs/motor_fields.h"
 #include "velmo/motordata/progress.h"
 
 namespace velmo::tool {
@@ -30,9 +31,6 @@ constexpr int32_t kSuccess = 1;
 constexpr int32_t kReadBackMismatch = 42;
 
 // The named fields, in the library's table order.
-constexpr const char* kFields[] = {"DCWeek", "DCYear",  "DPoles", "JMtot",   "Kdv",    "Ke",    "Kt",
-                                   "KVPAuto", "Ldll",   "Lqll",   "MemSum",  "MemVer", "MICont", "MIPeak",
-                                   "MNum",   "MotTLim", "MPoles", "MTF0",    "RLim",   "Rll"};
 constexpr const char* kCalibParams[] = {"RDSINOffset", "SINGain"};
 
 int Usage(const char* usage) { return Fail(std::string("usage: velmo ") + usage); }
@@ -171,7 +169,7 @@ int RunShow(const Options& options, const Args& args) {
   const int32_t status = LoadShowData_TQKMDB();
   if (status != kSuccess) return FailStatus("motor show: reading the fields", status);
   Table table({{"Name"}, {"Value", Align::right}, {"Unit"}});
-  for (const char* name : kFields) {
+  for (const char* name : jobs::kMotorFields) {
     char value[60] = {};  // the library writes up to 47 bytes
     char unit[16] = {};   // and up to 13
     const int32_t shown = GetMotorData_TQKMDB(name, value);

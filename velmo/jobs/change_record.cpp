@@ -8,6 +8,7 @@
 
 #include "platform/append_file.h"
 #include "velmo.h"
+#include "velmo/jobs/jobs.h"
 
 namespace velmo::jobs {
 
@@ -46,6 +47,13 @@ ChangeRecorder::ChangeRecorder(JournalSettings settings, std::string command)
 }
 
 int32_t ChangeRecorder::Serial(std::string* serial) {
+  // The drive of the last refresh (every job on the drive starts with one),
+  // else read once.
+  DriveInfo info;
+  if (LastDriveInfo(&info)) {
+    *serial = info.serial;
+    return 1;
+  }
   if (!serialRead_) {
     char text[25] = {};
     const int32_t status = GetStringOnline_Velmo("SerialNum", "", text);
@@ -82,11 +90,7 @@ bool ChangeRecorder::Record(JournalEntry entry) {
   if (entry.id.empty()) entry.id = NewEntryId();
   if (entry.time.empty()) entry.time = JournalTime();
   if (entry.command.empty()) entry.command = command_;
-  if (!serialRead_) {
-    std::string ignored;
-    Serial(&ignored);
-  }
-  entry.serial = serial_;
+  Serial(&entry.serial);
   return AppendEntry(folder_, entry);
 }
 

@@ -364,7 +364,10 @@ Outcome Refresh(DriveInfo* info) {
   c = GetModeOnline_Velmo(&d.mode);
   if (c != 1) return Failed(c, "reading the drive's mode");
   GetVariableOnline_Velmo("LogicVer", &d.logic);
-  // The firmware text: the drive answers from logic version 3 (11 below).
+  // The texts: the drive answers from logic version 3 (11 below). Every text
+  // read becomes the library's firmware text, so the firmware comes last.
+  char serial[kFirmwareArea] = {};
+  if (GetStringOnline_Velmo("SerialNum", "", serial) == 1) d.serial = serial;
   char firmware[kFirmwareArea] = {};
   if (GetStringOnline_Velmo("VerLW", "", firmware) == 1) d.firmware = firmware;
   State().info = d;

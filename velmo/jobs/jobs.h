@@ -63,6 +63,7 @@ struct DriveInfo {
   int32_t mode = 0;
   std::string firmware;  // VerLW; empty below logic version 3
   double logic = 0;      // LogicVer
+  std::string serial;    // SerialNum; empty below logic version 3
 };
 
 // Opens serial port at baud (UsePort, type 1), then Refresh.
