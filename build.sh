@@ -95,7 +95,7 @@ case "${1:-}" in
   tour)
     install_missing
     build_preset default
-    exec bash tools/tour.sh build/default
+    exec bash tools/tour.sh "$PWD/build/default"
     ;;
   test)
     install_missing windows fuzz

@@ -41,6 +41,7 @@ install(FILES
   ${PROJECT_SOURCE_DIR}/include/commvelmo.h
   ${PROJECT_SOURCE_DIR}/include/velmo_jobs.h
   ${PROJECT_SOURCE_DIR}/include/velmo_export.h
+  ${PROJECT_SOURCE_DIR}/include/velmo_status.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 foreach(program IN ITEMS velmo velmo-sim)
   if(TARGET ${program})

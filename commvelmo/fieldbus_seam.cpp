@@ -31,4 +31,16 @@ bool FieldbusNodeAnswered() {
          state.fieldbusAdaptor->Connected();
 }
 
+int32_t TakeFieldbusRefusal(std::string* text) {
+  text->clear();
+  CommState& state = Comm();
+  if (state.linkType != kLinkFieldbus || state.fieldbusAdaptor == nullptr) return 0;
+  CBaseUnitQuorix& adaptor = *state.fieldbusAdaptor;
+  const int32_t code = adaptor.LastLibraryError();
+  adaptor.ForgetLibraryError();
+  char message[CBaseUnitQuorix::kMessageTextSize] = {};
+  if (code != 0 && adaptor.LibraryMessage(code, message)) *text = message;
+  return code;
+}
+
 }  // namespace velmo::comm

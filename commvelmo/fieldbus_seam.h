@@ -17,4 +17,11 @@ bool UseGeneration4MotionLibrary(const std::string& folder);
 // opened: opening the fieldbus link succeeds whether or not the node answered.
 bool FieldbusNodeAnswered();
 
+// The motion library's own code for the last call it refused on the fieldbus
+// link since the last time this was asked (0: none, or not on the fieldbus),
+// with its text in *text where the library gives one (else empty). Asking
+// forgets the code, so asking before an operation and after it tells what the
+// library refused during it.
+int32_t TakeFieldbusRefusal(std::string* text);
+
 }  // namespace velmo::comm

@@ -461,6 +461,8 @@ void Drive::Write(uint8_t address, uint8_t value) {
 bool Drive::Serve(uint8_t first, uint8_t second, uint8_t* reply) {
   std::lock_guard<std::mutex> lock(mutex_);
   ++requests_;
+  // A halted drive: the request is lost on the line.
+  if (feedback_ && feedback_->HaltsTheDrive()) return false;
   const uint8_t address = static_cast<uint8_t>(first >> 1);
   if (first & 1) {
     WriteLocked(address, second);

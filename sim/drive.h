@@ -72,6 +72,9 @@ class FeedbackPort {
     (void)motorMemory;
     return lines.empty();
   }
+  // A fault for tests: true while the drive is to act as if halted, taking
+  // no request and sending no reply.
+  virtual bool HaltsTheDrive() { return false; }
 };
 
 // The in-system programming engine behind register 77 (and 111) and the raw

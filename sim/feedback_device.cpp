@@ -246,6 +246,10 @@ void FeedbackDevice::FlashCommand(uint8_t command) {
         const uint32_t base = (bridgeAddress_ % kFlashBytes) & ~(kSector - 1);
         std::fill(flash_.begin() + base, flash_.begin() + base + kSector, 0xFF);
         busyPolls_ = kBusyPollsErase;
+        if (haltAfterErase_) {
+          haltAfterErase_ = false;
+          halted_ = true;
+        }
       }
       break;
     case 0xFF:

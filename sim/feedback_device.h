@@ -66,6 +66,13 @@ class FeedbackDevice : public FeedbackPort {
   // more: port writes and mode requests are ignored, register 24 reads 0x03
   // (a flash that stays busy, an EEPROM whose data line stays low).
   void StopAnsweringAfter(int writes) { answersLeft_ = writes; }
+  // A write interrupted right after its erase, as when the drive is halted
+  // then (kill -STOP) and the host gives up: after the next sector erase the
+  // whole drive takes no request until ResumeDrive. The device stays in
+  // diagnostics mode with the erase's address in its bridge.
+  void HaltDriveAfterErase() { haltAfterErase_ = true; }
+  void ResumeDrive() { halted_ = false; }
+  bool HaltsTheDrive() override { return halted_; }
 
  private:
   void InitFrom(const uint8_t* motorMemory);
@@ -80,6 +87,8 @@ class FeedbackDevice : public FeedbackPort {
   bool diagnostics_ = false;
   bool refuseDiagnostics_ = false;
   int answersLeft_ = -1;  // negative: never stops
+  bool haltAfterErase_ = false;
+  bool halted_ = false;
   uint8_t select_ = 0;
 
   // EEPROM

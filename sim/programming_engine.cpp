@@ -66,6 +66,8 @@ void VirtualProgrammingEngine::Command(uint8_t command) {
       received_ = 0;
       mismatch_ = false;
       readyTaken_ = false;
+      answeredAtFailPoint_ = 0;
+      silent_ = false;
       phase_ = Phase::Starting;
       Schedule(IspOptions::Point::Ready, kAnswerReady, options_.readyDelayMs);
       return;
@@ -85,11 +87,19 @@ void VirtualProgrammingEngine::Command(uint8_t command) {
 
 void VirtualProgrammingEngine::Schedule(IspOptions::Point point, uint8_t value, int delayMs) {
   auto at = Clock::now() + std::chrono::milliseconds(delayMs);
+  if (silent_) return;
   const bool failing = options_.failure != IspOptions::Failure::None && options_.failAt == point;
   if (failing) {
     switch (options_.failure) {
       case IspOptions::Failure::Never:
         return;
+      case IspOptions::Failure::Stop:
+        if (answeredAtFailPoint_ >= options_.stopAfter) {
+          silent_ = true;
+          return;
+        }
+        ++answeredAtFailPoint_;
+        break;
       case IspOptions::Failure::Wrong:
         for (int i = 0; i < options_.wrongCount; ++i) answers_.push_back(Answer{kAnswerWrong, at, false});
         break;
@@ -294,7 +304,8 @@ bool ParseIspOption(const std::string& name, const std::string& value, IspOption
     return false;
   }
   if (name == "--isp-fail") {
-    *why = "--isp-fail wants POINT:never, POINT:wrong:N or POINT:busy:MS (POINT ready, block, finished, erase)";
+    *why = "--isp-fail wants POINT:never, POINT:wrong:N, POINT:busy:MS or POINT:stop:N (POINT ready, block, "
+           "finished, erase)";
     const std::size_t c1 = value.find(':');
     if (c1 == std::string::npos) return false;
     const std::string point = value.substr(0, c1);
@@ -311,6 +322,8 @@ bool ParseIspOption(const std::string& name, const std::string& value, IspOption
       o.failure = IspOptions::Failure::Wrong;
     } else if (rest.rfind("busy:", 0) == 0 && ParseCount(rest.substr(5), kMaxMs, &o.busyMs)) {
       o.failure = IspOptions::Failure::Busy;
+    } else if (rest.rfind("stop:", 0) == 0 && ParseCount(rest.substr(5), 100000, &o.stopAfter)) {
+      o.failure = IspOptions::Failure::Stop;
     } else {
       return false;
     }

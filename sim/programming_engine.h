@@ -7,8 +7,9 @@
 // 512, SPI transfers all of it in blocks of 256.
 //
 // Answers can be delayed, and made to fail at one point of a transfer: never
-// come, come wrong a number of times first, or be preceded by busy answers;
-// a verify can be made to report a mismatch at a given block.
+// come, come wrong a number of times first, be preceded by busy answers, or
+// stop after a number of them (the engine falls silent for the rest of the
+// transfer); a verify can be made to report a mismatch at a given block.
 #pragma once
 
 #include <chrono>
@@ -25,7 +26,7 @@ namespace velmo::sim {
 
 struct IspOptions {
   enum class Point { Ready, Block, Finished, Erase };
-  enum class Failure { None, Never, Wrong, Busy };
+  enum class Failure { None, Never, Wrong, Busy, Stop };
 
   int readyDelayMs = 0;     // command to ready answer
   int blockDelayMs = 0;     // last byte of a block to its answer
@@ -35,6 +36,7 @@ struct IspOptions {
   Failure failure = Failure::None;
   int wrongCount = 10;      // Wrong: answers of kAnswerWrong before the right one
   int busyMs = 0;           // Busy: busy answers for this long before the right one
+  int stopAfter = 0;        // Stop: answers at the point before the engine falls silent
   int mismatchBlock = -1;   // a verify reports a mismatch at this block (-1: only real ones)
 };
 
@@ -96,6 +98,8 @@ class VirtualProgrammingEngine : public ProgrammingEngine {
   bool verify_ = false;
   std::size_t size_ = 0, block_ = 0, received_ = 0;
   bool readyTaken_ = false;
+  int answeredAtFailPoint_ = 0;  // Stop: answers given at the failing point
+  bool silent_ = false;          // Stop: no further answers this transfer
   bool mismatch_ = false;  // a verified byte differed in the block so far
   std::deque<Answer> answers_;
   Clock::time_point lastActivity_{};
@@ -110,7 +114,8 @@ inline constexpr const char* kIspUsage =
     "  --isp-finished-delay MS end of the image to the finished answer (default 0)\n"
     "  --isp-erase-delay MS    erase command to its answer (default 0)\n"
     "  --isp-fail POINT:HOW    POINT ready, block, finished or erase; HOW never,\n"
-    "                          wrong:N (N wrong answers first) or busy:MS\n"
+    "                          wrong:N (N wrong answers first), busy:MS or\n"
+    "                          stop:N (N answers there, then none at all)\n"
     "  --isp-mismatch-block N  a verify reports a mismatch at block N\n";
 bool IsIspOption(const std::string& name);
 // False with *why set for a bad value.

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # A short tour of the velmo tool against the built-in virtual drive.
-# Argument: the build directory.
+# Argument: the build directory (relative to the current folder or absolute).
 set -euo pipefail
-velmo="$1/tools/velmo/velmo"
-sim="$1/sim/velmo-sim"
+# The commissioning part works in a folder of its own, so the programs are
+# named by absolute paths.
+build=$(cd "${1:?usage: tour.sh BUILD_DIR}" && pwd)
+velmo="$build/tools/velmo/velmo"
+sim="$build/sim/velmo-sim"
 run() { echo; echo "\$ velmo $*"; "$velmo" "$@"; }
 
 echo "== The catalogue and the status messages (no drive needed)"

@@ -14,6 +14,7 @@
 #include "dispatch.h"
 #include "module.h"
 #include "velmo.h"
+#include "velmo_status.h"
 
 namespace velmocom {
 namespace {
@@ -100,16 +101,16 @@ class CVelmo final : public IVelmo4 {
     if (AnyNull(varname, stat)) return E_POINTER;
     *varname = nullptr;
     TextArea<24> name;
-    *stat = GetVarName_Velmo(idx, name.text) ? 1 : 0;
-    return *stat == 1 ? ToBstr(name, varname) : S_OK;
+    *stat = GetVarName_Velmo(idx, name.text) ? VELMO_SUCCESS : 0;
+    return *stat == VELMO_SUCCESS ? ToBstr(name, varname) : S_OK;
   }
   STDMETHODIMP GetStdVarName(BSTR vname, BSTR* varname, INT* stat) override {
     if (AnyNull(varname, stat)) return E_POINTER;
     *varname = nullptr;
     VELMOCOM_ANSI(given, vname);
     TextArea<24> name;
-    *stat = GetStdVarName_Velmo(given.c_str(), name.text) ? 1 : 0;
-    return *stat == 1 ? ToBstr(name, varname) : S_OK;
+    *stat = GetStdVarName_Velmo(given.c_str(), name.text) ? VELMO_SUCCESS : 0;
+    return *stat == VELMO_SUCCESS ? ToBstr(name, varname) : S_OK;
   }
   STDMETHODIMP CKLogicVersion(INT* yesno, INT* stat) override {
     if (AnyNull(yesno, stat)) return E_POINTER;
@@ -200,16 +201,16 @@ class CVelmo final : public IVelmo4 {
     *valstr = nullptr;
     VELMOCOM_ANSI(name, varname);
     TextArea<226> text;
-    *stat = GetValStr_Velmo(name.c_str(), val, text.text) ? 1 : 0;
-    return *stat == 1 ? ToBstr(text, valstr) : S_OK;
+    *stat = GetValStr_Velmo(name.c_str(), val, text.text) ? VELMO_SUCCESS : 0;
+    return *stat == VELMO_SUCCESS ? ToBstr(text, valstr) : S_OK;
   }
   STDMETHODIMP GetIdxStr(BSTR varname, INT idx, BSTR* valstr, INT* stat) override {
     if (AnyNull(valstr, stat)) return E_POINTER;
     *valstr = nullptr;
     VELMOCOM_ANSI(name, varname);
     TextArea<226> text;
-    *stat = GetIdxStr_Velmo(name.c_str(), idx, text.text) ? 1 : 0;
-    return *stat == 1 ? ToBstr(text, valstr) : S_OK;
+    *stat = GetIdxStr_Velmo(name.c_str(), idx, text.text) ? VELMO_SUCCESS : 0;
+    return *stat == VELMO_SUCCESS ? ToBstr(text, valstr) : S_OK;
   }
   STDMETHODIMP GetValIdx(BSTR varname, INT val, INT* idx) override {
     if (!idx) return E_POINTER;
@@ -444,7 +445,7 @@ class CVelmo final : public IVelmo4 {
     std::uint8_t value = 0;
     if (query(name.c_str(), &value)) {
       *flag = value;
-      *stat = 1;
+      *stat = VELMO_SUCCESS;
     } else {
       *stat = 0;
     }

@@ -8,14 +8,13 @@
 #include "commvelmo/fieldbus/generation.h"
 #include "commvelmo/fieldbus/node_commands.h"
 #include "commvelmo/state.h"
-#include "velmo/status/status_codes.h"
+#include "velmo_status.h"
 
 using velmo::comm::CBaseUnitQuorix;
 using velmo::comm::Comm;
 
 namespace {
 
-using namespace ::velmo::status;
 
 constexpr int32_t kLinkFieldbus = 2;
 
@@ -23,15 +22,15 @@ constexpr int32_t kLinkFieldbus = 2;
 int32_t CloseStepStatus(int32_t step) {
   switch (step) {
     case CBaseUnitQuorix::kCloseStepNodeCheck:
-      return kShutdownCheckNode;
+      return VELMO_SHUTDOWN_CHECK_NODE;
     case CBaseUnitQuorix::kCloseStepNodeDelete:
-      return kTransferError;
+      return VELMO_TRANSFER_ERROR;
     case CBaseUnitQuorix::kCloseStepControllerCheck:
-      return kShutdownCheckController;
+      return VELMO_SHUTDOWN_CHECK_CONTROLLER;
     case CBaseUnitQuorix::kCloseStepControllerDelete:
-      return kWrongLogicVersion;
+      return VELMO_WRONG_LOGIC_VERSION;
     default:
-      return kShutdownOther;
+      return VELMO_SHUTDOWN_OTHER;
   }
 }
 
@@ -50,7 +49,7 @@ COMMVELMO_API int32_t InitQuorix(int32_t nodeNumber, int32_t controller, int32_t
       *quorixVersion = generation;
     }
     CBaseUnitQuorix* chosen = velmo::comm::AdaptorForGeneration(generation);
-    if (chosen == nullptr || !chosen->LibraryReady()) return kNoFieldbusAdaptor;
+    if (chosen == nullptr || !chosen->LibraryReady()) return VELMO_NO_FIELDBUS_ADAPTOR;
     adaptor = chosen;
     if ((useIp & 0xFF) != 0) {
       adaptor->TargetNetworkAddress(nodeNumber, ipAddress, ipPort);
@@ -61,25 +60,25 @@ COMMVELMO_API int32_t InitQuorix(int32_t nodeNumber, int32_t controller, int32_t
   } catch (...) {
     // The motion library failed inside a call: the adaptor is still the one
     // in use, its register operations report the failure.
-    if (adaptor == nullptr) return kNoFieldbusAdaptor;
+    if (adaptor == nullptr) return VELMO_NO_FIELDBUS_ADAPTOR;
   }
   Comm().fieldbusAdaptor = adaptor;
   Comm().linkType = kLinkFieldbus;
-  return kSuccess;
+  return VELMO_SUCCESS;
 }
 
 COMMVELMO_API int32_t KillQuorix(void) {
   const velmo::comm::ExportLock lock;
   try {
     CBaseUnitQuorix* adaptor = Comm().fieldbusAdaptor;
-    if (adaptor == nullptr) return kSuccess;
+    if (adaptor == nullptr) return VELMO_SUCCESS;
     // With no node and no controller left (closed before, or never opened)
     // the library rejects the check of the absent controller; the link is
     // closed all the same, so that is no failure to report.
     const bool heldObjects = adaptor->HoldsLibraryObjects();
-    if (adaptor->Close()) return kSuccess;
+    if (adaptor->Close()) return VELMO_SUCCESS;
     const int32_t step = adaptor->CloseStep();
-    if (!heldObjects && step == CBaseUnitQuorix::kCloseStepControllerCheck) return kSuccess;
+    if (!heldObjects && step == CBaseUnitQuorix::kCloseStepControllerCheck) return VELMO_SUCCESS;
     return CloseStepStatus(step);
   } catch (...) {
     return CloseStepStatus(CBaseUnitQuorix::kNoCloseStep);
@@ -127,5 +126,5 @@ COMMVELMO_API int32_t GetMaxNumQuorixAxes(int32_t* count) {
     limit = 0;
   }
   if (count != nullptr) *count = limit;
-  return kSuccess;
+  return VELMO_SUCCESS;
 }

@@ -6,13 +6,9 @@
 #include "commvelmo/api/export_lock.h"
 #include "commvelmo/serial/serial_link.h"
 #include "platform/fileversion.h"
-#include "velmo/status/status_codes.h"
+#include "velmo_status.h"
 
 namespace {
-
-// Nothing is thrown across the library boundary; an unexpected fault reads
-// as a case the operation does not handle.
-using ::velmo::status::kUnhandledCase;
 
 template <typename F>
 int32_t Guarded(F&& body) {
@@ -20,7 +16,9 @@ int32_t Guarded(F&& body) {
   try {
     return body();
   } catch (...) {
-    return kUnhandledCase;
+    // Nothing is thrown across the library boundary; an unexpected fault
+    // reads as a case the operation does not handle.
+    return VELMO_UNHANDLED_CASE;
   }
 }
 

@@ -103,6 +103,17 @@ void CBaseUnitQuorix::PrepareControllerAddress(bool byNetworkAddress) {
   }
 }
 
+bool CBaseUnitQuorix::LibraryMessage(int32_t code, char* text) const {
+  if (messageEntry_ == nullptr || text == nullptr) return false;
+  // The library writes up to 64 bytes; what it writes is cut to a text here.
+  char area[kMessageTextSize] = {};
+  if (brelo::As<brelo::MessageCall>(messageEntry_)(code, area) != 0) return false;
+  int n = 0;
+  for (; n < kMessageTextSize - 1 && area[n] != '\0'; ++n) text[n] = area[n];
+  text[n] = '\0';
+  return true;
+}
+
 bool CBaseUnitQuorix::RunNodeCommand(void* entry, brelo::NodeCommand command, int32_t* result) {
   if (entry == nullptr) return false;
   nodeCommand_ = command;

@@ -56,6 +56,11 @@ class CBaseUnitQuorix {
   bool Connected() const { return connected_; }
   int32_t CloseStep() const { return closeStep_; }
   int32_t LastLibraryError() const { return lastLibraryError_; }
+  void ForgetLibraryError() { lastLibraryError_ = 0; }
+  // The library's text for one of its codes (generation 4 has one); false
+  // without it. text holds at least kMessageTextSize bytes.
+  static constexpr int kMessageTextSize = 64;
+  bool LibraryMessage(int32_t code, char* text) const;
   uint32_t NodeIdentity() const { return nodeIdentity_; }
   int32_t ConnectMode() const { return connectMode_; }
   int32_t ControllerNumber() const { return controllerNumber_; }
@@ -87,6 +92,7 @@ class CBaseUnitQuorix {
   char addressText_[kAddressTextSize] = {};
   int32_t port_ = 0;
   int32_t lastLibraryError_ = 0;
+  void* messageEntry_ = nullptr;  // the library's message text function, when it has one
   platform::ModuleHandle module_ = nullptr;
   int32_t connectMode_ = 0;
   bool connected_ = false;

@@ -57,6 +57,8 @@ using NodeCreate4 = int32_t(BRELO_CALL*)(Handle* node, Handle bus, int32_t nodeN
 // Both generations.
 using HandleCall = int32_t(BRELO_CALL*)(Handle handle);  // validate, delete
 using NodeCommandCall = int32_t(BRELO_CALL*)(Handle node, NodeCommand* command, int32_t* result);
+// Generation 4: the text of a code, into at least 64 bytes.
+using MessageCall = int32_t(BRELO_CALL*)(int32_t code, char* text);
 
 // An entry point found by name, as the function type it is called through.
 template <class Function>

@@ -14,6 +14,7 @@ CBaseUnitQuorixV4::CBaseUnitQuorixV4() {
       LoadMotionLibrary(path, kV4FunctionNames, kV4FunctionCount, entries_);
       if (module_ != nullptr) break;
     }
+    messageEntry_ = entries_[kV4Message];
   } catch (...) {
     // Loading happens while CommVelmo itself loads: a failure leaves the
     // adaptor without a library.

@@ -42,9 +42,9 @@ template <std::size_t N>
 int32_t WriteSequence(const RegWrite (&writes)[N]) {
   for (const RegWrite& w : writes) {
     const int32_t status = WriteRegister(w.reg, w.value);
-    if (status != kSuccess) return status;
+    if (status != VELMO_SUCCESS) return status;
   }
-  return kSuccess;
+  return VELMO_SUCCESS;
 }
 
 // Polls the status register until the drive reports completion, for at
@@ -54,58 +54,58 @@ int32_t AwaitCompletion() {
   int32_t status = 0;
   while (platform::MilliClock() - start < kCompletionPollMs) {
     const int32_t rc = ReadRegister(kRegStatus, &status, nullptr);
-    if (rc != kSuccess) return rc;
-    if ((status & kCompletedBit) != 0) return kSuccess;
+    if (rc != VELMO_SUCCESS) return rc;
+    if ((status & kCompletedBit) != 0) return VELMO_SUCCESS;
   }
   const int32_t rc = ReadRegister(kRegStatus, &status, nullptr);
-  if (rc != kSuccess) return rc;
-  return (status & kCompletedBit) != 0 ? kSuccess : kFpgaError;
+  if (rc != VELMO_SUCCESS) return rc;
+  return (status & kCompletedBit) != 0 ? VELMO_SUCCESS : VELMO_FPGA_ERROR;
 }
 
 }  // namespace
 
 int32_t ReadEepromCell(int32_t cell, int32_t* tag, int32_t* data) {
-  if (!ValidCell(cell)) return kWrongAddress;
+  if (!ValidCell(cell)) return VELMO_WRONG_ADDRESS;
   const RegWrite start[] = {{kRegArgument, cell}, {kRegOperation, kOpRead}};
   int32_t rc = WriteSequence(start);
-  if (rc != kSuccess) return rc;
+  if (rc != VELMO_SUCCESS) return rc;
   platform::BusyWaitMs(kEepromReadWaitMs);
   int32_t value = 0;
   rc = ReadRegister(kRegReadData, &value, nullptr);
-  if (rc != kSuccess) return rc;
+  if (rc != VELMO_SUCCESS) return rc;
   if (data != nullptr) *data = value;
   int32_t tagged = 0;
   rc = ReadRegister(kRegReadTag, &tagged, nullptr);
-  if (rc != kSuccess) return rc;
+  if (rc != VELMO_SUCCESS) return rc;
   if (tag != nullptr) *tag = tagged >> 1;
-  return kSuccess;
+  return VELMO_SUCCESS;
 }
 
 int32_t WriteEepromCell(int32_t cell, int32_t tag, int32_t data) {
-  if (!ValidCell(cell) || tag < 0 || tag > kMaxTag) return kWrongAddress;
-  if (data < 0 || data > kMaxByte) return kWrongDataToFpga;
+  if (!ValidCell(cell) || tag < 0 || tag > kMaxTag) return VELMO_WRONG_ADDRESS;
+  if (data < 0 || data > kMaxByte) return VELMO_WRONG_DATA_TO_FPGA;
   const RegWrite writes[] = {
       {kRegArgument, kArgWriteEnable}, {kRegOperation, kOpSpecial},
       {kRegWriteData, data},           {kRegWriteTag, tag * 2 + 1},
       {kRegArgument, cell},            {kRegOperation, kOpWrite},
   };
   const int32_t rc = WriteSequence(writes);
-  if (rc != kSuccess) return rc;
+  if (rc != VELMO_SUCCESS) return rc;
   return AwaitCompletion();
 }
 
 int32_t EraseEeprom() {
   const RegWrite writes[] = {{kRegArgument, kArgEraseAll}, {kRegOperation, kOpSpecial}};
   const int32_t rc = WriteSequence(writes);
-  if (rc != kSuccess) return rc;
+  if (rc != VELMO_SUCCESS) return rc;
   return AwaitCompletion();
 }
 
 int32_t EraseEepromCell(int32_t cell) {
-  if (!ValidCell(cell)) return kWrongAddress;
+  if (!ValidCell(cell)) return VELMO_WRONG_ADDRESS;
   const RegWrite writes[] = {{kRegArgument, cell}, {kRegOperation, kOpErase}};
   const int32_t rc = WriteSequence(writes);
-  if (rc != kSuccess) return rc;
+  if (rc != VELMO_SUCCESS) return rc;
   return AwaitCompletion();
 }
 

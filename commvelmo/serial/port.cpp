@@ -83,28 +83,28 @@ int32_t InitComPort(int32_t port, int32_t baud) {
   if (!SupportedOpenBaud(baud)) port = 0;
   state.portNumber = port;
   state.port.reset();
-  if (port == 0) return kSuccess;
+  if (port == 0) return VELMO_SUCCESS;
   if (port < 1 || port > kMaxPortNumber) {
     state.portNumber = 0;
-    return kNoSuchPort;
+    return VELMO_NO_SUCH_PORT;
   }
   std::unique_ptr<platform::SerialPort> opened = platform::OpenSerialPort(port);
-  if (!opened) return kNoSuchPort;
-  if (!opened->Apply(OpenSettings(baud))) return kNoSuchPort;  // closed as it goes
+  if (!opened) return VELMO_NO_SUCH_PORT;
+  if (!opened->Apply(OpenSettings(baud))) return VELMO_NO_SUCH_PORT;  // closed as it goes
   (void)opened->SetTimeouts(LinkTimeouts());
   state.port = std::move(opened);
   state.staleInputPossible = true;
-  return kSuccess;
+  return VELMO_SUCCESS;
 }
 
 int32_t ChangeBaudRate(int32_t baud) {
   CommState& state = Comm();
-  if (!state.port) return kNoSuchPort;
+  if (!state.port) return VELMO_NO_SUCH_PORT;
   if (baud <= 0 || !state.port->Apply(ChangedSettings(baud))) {
     state.port.reset();
-    return kNoSuchPort;
+    return VELMO_NO_SUCH_PORT;
   }
-  return kSuccess;
+  return VELMO_SUCCESS;
 }
 
 int32_t ChangeGetSleepTime(int32_t ms) {
@@ -114,22 +114,22 @@ int32_t ChangeGetSleepTime(int32_t ms) {
 
 int32_t FlushPort() {
   CommState& state = Comm();
-  if (!state.port) return kFlushNoPort;
-  if (!state.port->FlushOutput()) return kFlushFailed;
+  if (!state.port) return VELMO_FLUSH_NO_PORT;
+  if (!state.port->FlushOutput()) return VELMO_FLUSH_FAILED;
   platform::SerialStatus status;
-  if (!state.port->ClearError(&status) || status.inQueue == 0) return kFlushNothingReceived;
+  if (!state.port->ClearError(&status) || status.inQueue == 0) return VELMO_FLUSH_NOTHING_RECEIVED;
   std::vector<uint8_t> stale(status.inQueue);
   uint32_t got = 0;
   (void)state.port->Read(stale.data(), static_cast<uint32_t>(stale.size()), &got,
                          kFlushReadWaitMs);
-  return kSuccess;
+  return VELMO_SUCCESS;
 }
 
 int32_t GetComport() { return Comm().portNumber; }
 
 int32_t GetCommType() {
   const int32_t type = Comm().linkType;
-  return type == kLinkSerial || type == kLinkFieldbus ? type : kBadLinkType;
+  return type == kLinkSerial || type == kLinkFieldbus ? type : VELMO_BAD_LINK_TYPE;
 }
 
 }  // namespace velmo::comm

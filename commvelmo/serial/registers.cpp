@@ -40,39 +40,39 @@ int32_t SerialExchange(const uint8_t (&request)[2], uint8_t* reply) {
     if (sent) answered = AwaitReply(state.port.get(), kRegisterReplyDeadlineMs, ReplySleep(), reply);
   }
   state.staleInputPossible = !answered;
-  if (!sent) return kOutputError;
-  if (!answered) return kNoResponse;
-  return kSuccess;
+  if (!sent) return VELMO_OUTPUT_ERROR;
+  if (!answered) return VELMO_NO_RESPONSE;
+  return VELMO_SUCCESS;
 }
 
 // One register read or write over the link in use.
 int32_t ReadRegisterByte(int32_t address, uint8_t* byte) {
   if (OnFieldbus()) {
     CBaseUnitQuorix* adaptor = Comm().fieldbusAdaptor;
-    if (adaptor == nullptr) return kNoFieldbusAdaptor;
+    if (adaptor == nullptr) return VELMO_NO_FIELDBUS_ADAPTOR;
     try {
-      if (!adaptor->ReadRegister(address, byte)) return kFieldbusReadFailed;
+      if (!adaptor->ReadRegister(address, byte)) return VELMO_FIELDBUS_READ_FAILED;
     } catch (...) {
       // A fault inside the motion library: nothing was read.
-      return kFieldbusReadFailed;
+      return VELMO_FIELDBUS_READ_FAILED;
     }
   } else {
     const uint8_t request[2] = {RequestAddress(address, false), kReadFiller};
     return SerialExchange(request, byte);
   }
-  return kSuccess;
+  return VELMO_SUCCESS;
 }
 
 int32_t WriteRegisterByte(int32_t address, int32_t value) {
   if (OnFieldbus()) {
     CBaseUnitQuorix* adaptor = Comm().fieldbusAdaptor;
-    if (adaptor == nullptr) return kNoFieldbusAdaptor;
+    if (adaptor == nullptr) return VELMO_NO_FIELDBUS_ADAPTOR;
     try {
-      if (!adaptor->WriteRegister(address, static_cast<uint8_t>(value))) return kFieldbusWriteFailed;
+      if (!adaptor->WriteRegister(address, static_cast<uint8_t>(value))) return VELMO_FIELDBUS_WRITE_FAILED;
     } catch (...) {
-      return kFieldbusWriteFailed;
+      return VELMO_FIELDBUS_WRITE_FAILED;
     }
-    return kSuccess;
+    return VELMO_SUCCESS;
   }
   const uint8_t request[2] = {RequestAddress(address, true), static_cast<uint8_t>(value)};
   uint8_t acknowledge = 0;  // awaited, not examined
@@ -87,50 +87,55 @@ int32_t ReadRegister(int32_t address, int32_t* value, int32_t* second) {
   uint8_t byte = 0;
   const int32_t status = ReadRegisterByte(address, &byte);
   ReportExchange({false, address, byte, status});
-  if (status != kSuccess) return status;
+  if (status != VELMO_SUCCESS) return status;
   if (value != nullptr) *value = byte;
   if (second != nullptr) *second = 0;
-  return kSuccess;
+  return VELMO_SUCCESS;
 }
 
 int32_t WriteRegister(int32_t address, int32_t value) {
-  if (address < 0 || address > kMaxRegister) return kWrongAddress;
-  if (value < 0 || value > kMaxByte) return kWrongDataToFpga;
+  if (address < 0 || address > kMaxRegister) return VELMO_WRONG_ADDRESS;
+  if (value < 0 || value > kMaxByte) return VELMO_WRONG_DATA_TO_FPGA;
   const int32_t status = WriteRegisterByte(address, value);
   ReportExchange({true, address, static_cast<uint8_t>(value), status});
   return status;
 }
 
 int32_t SendISPByte(int32_t value, int32_t enable) {
-  if (enable == 0) return kWrongDataToFpga;
+  if (enable == 0) return VELMO_WRONG_DATA_TO_FPGA;
   const uint8_t byte = static_cast<uint8_t>(value);
   if (OnFieldbus()) {
     CBaseUnitQuorix* adaptor = Comm().fieldbusAdaptor;
-    if (adaptor == nullptr) return kNoFieldbusAdaptor;
+    if (adaptor == nullptr) return VELMO_NO_FIELDBUS_ADAPTOR;
     try {
-      if (!adaptor->SendISPByte(byte)) return kFieldbusWriteFailed;
+      if (!adaptor->SendISPByte(byte)) return VELMO_FIELDBUS_WRITE_FAILED;
     } catch (...) {
-      return kFieldbusWriteFailed;
+      return VELMO_FIELDBUS_WRITE_FAILED;
     }
-    return kSuccess;
+    return VELMO_SUCCESS;
   }
   bool sent = false;
+  CommState& state = Comm();
   {
     BoostedExchange boost;
-    sent = SendRequest(Comm().port.get(), &byte, 1);
+    sent = SendRequest(state.port.get(), &byte, 1);
   }
-  return sent ? kSuccess : kOutputError;
+  // The engine may answer bytes after the host stopped reading its answers
+  // (an end byte after a refused answer): the next register exchange starts
+  // with whatever waits in the input discarded.
+  state.staleInputPossible = true;
+  return sent ? VELMO_SUCCESS : VELMO_OUTPUT_ERROR;
 }
 
 int32_t GetISPStatus(int32_t* status, int32_t timeoutMs) {
   uint8_t byte = 0;
   if (OnFieldbus()) {
     CBaseUnitQuorix* adaptor = Comm().fieldbusAdaptor;
-    if (adaptor == nullptr) return kNoFieldbusAdaptor;
+    if (adaptor == nullptr) return VELMO_NO_FIELDBUS_ADAPTOR;
     try {
-      if (!adaptor->ReadISPStatus(&byte)) return kFieldbusReadFailed;
+      if (!adaptor->ReadISPStatus(&byte)) return VELMO_FIELDBUS_READ_FAILED;
     } catch (...) {
-      return kFieldbusReadFailed;
+      return VELMO_FIELDBUS_READ_FAILED;
     }
   } else {
     CommState& state = Comm();
@@ -140,10 +145,10 @@ int32_t GetISPStatus(int32_t* status, int32_t timeoutMs) {
       const uint32_t deadline = timeoutMs > 0 ? static_cast<uint32_t>(timeoutMs) : 0;
       answered = AwaitReply(state.port.get(), deadline, ReplySleep(), &byte);
     }
-    if (!answered) return kNoResponse;
+    if (!answered) return VELMO_NO_RESPONSE;
   }
   if (status != nullptr) *status = byte;
-  return kSuccess;
+  return VELMO_SUCCESS;
 }
 
 }  // namespace velmo::comm

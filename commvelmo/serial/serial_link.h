@@ -10,13 +10,11 @@
 
 #include <cstdint>
 
-#include "velmo/status/status_codes.h"
+#include "velmo_status.h"
 
 namespace velmo::comm {
 
-// The drive link answers with the shared status codes.
-using namespace ::velmo::status;
-
+// The drive link answers with the status codes of velmo_status.h.
 inline constexpr int32_t kLinkSerial = 1;
 inline constexpr int32_t kLinkFieldbus = 2;
 

@@ -56,3 +56,22 @@ def test_flat_calls_through_the_prototypes():
     assert lib.GetVarName_Velmo(1, buf) == 1 and buf.value == b"AFBDivisorSrc"
     assert lib.GetStdVarName_Velmo(b"kvp", buf) == 1 and buf.value == b"KVP"
     assert velmo.message(20505).startswith("Sending wrong data to FPGA")
+
+
+def test_status_names_match_the_header():
+    gen = _generator()
+    codes, contexts = gen.parse_status(gen.STATUS_HEADER)
+    assert [(n, int(m)) for n, m in velmo.Status.__members__.items()] == codes, \
+        "run python/tools/gen_prototypes.py"
+    assert [(n, int(m)) for n, m in velmo.Context.__members__.items()] == contexts, \
+        "run python/tools/gen_prototypes.py"
+    assert (ROOT / "python" / "velmo" / "_status.py").read_text() == gen.render_status()
+
+
+def test_the_status_parser_reads_known_names():
+    gen = _generator()
+    codes, contexts = (dict(rows) for rows in gen.parse_status(gen.STATUS_HEADER))
+    assert (codes["SUCCESS"], codes["OUT_OF_RANGE"], codes["CANNOT_OPEN_FILE"]) == (1, 23, 31)
+    assert codes["PROGRAM_BLOCK_REFUSED"] == codes["WRONG_ADDRESS"] == 4
+    assert "STATUS" not in codes and "STATUS_BASE" not in codes  # the macros are no names
+    assert (contexts["LOAD_FROM_FPGA"], contexts["WRITE_FILE"], contexts["LOAD_DEFAULT"]) == (1, 6, 10)

@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
-"""Writes velmo/_prototypes.py from the exported C headers.
+"""Writes velmo/_prototypes.py and velmo/_status.py from the public C headers.
 
-    python3 python/tools/gen_prototypes.py            # rewrite the module
-    python3 python/tools/gen_prototypes.py --check    # exit 1 when it is stale
+    python3 python/tools/gen_prototypes.py            # rewrite the modules
+    python3 python/tools/gen_prototypes.py --check    # exit 1 when one is stale
 
 Every declaration marked VELMO_API or COMMVELMO_API becomes one row: the
 function's name, its result type and its parameter types as ctypes names.
+Every status name of velmo_status.h becomes a member of ``Status`` (base
+codes) or ``Context`` (VELMO_CONTEXT_..., the bulk operations).
 """
 from __future__ import annotations
 
@@ -19,6 +21,8 @@ HEADERS = {
     "CommVelmo": (ROOT / "include" / "commvelmo.h", "COMMVELMO_API"),
 }
 MODULE = ROOT / "python" / "velmo" / "_prototypes.py"
+STATUS_HEADER = ROOT / "include" / "velmo_status.h"
+STATUS_MODULE = ROOT / "python" / "velmo" / "_status.py"
 
 # C type as written (spaces folded) -> ctypes expression. Output areas of
 # characters are char pointers that take a ctypes buffer; input texts are
@@ -118,14 +122,60 @@ def render() -> str:
     return "\n".join(out) + "\n"
 
 
+_STATUS_DEFINE = re.compile(r"^#define VELMO_(\w+)\s+(\d+)\b", re.M)
+
+
+def parse_status(path: Path = STATUS_HEADER) -> tuple[list[tuple[str, int]], list[tuple[str, int]]]:
+    """([(name, base code)], [(name, context)]) in the header's order, without
+    the VELMO_ and VELMO_CONTEXT_ prefixes."""
+    codes, contexts = [], []
+    for name, value in _STATUS_DEFINE.findall(_COMMENT.sub(" ", path.read_text())):
+        if name.startswith("CONTEXT_"):
+            contexts.append((name[len("CONTEXT_"):], int(value)))
+        else:
+            codes.append((name, int(value)))
+    return codes, contexts
+
+
+def render_status() -> str:
+    codes, contexts = parse_status()
+    out = [
+        '"""The status names of the libraries.',
+        "",
+        "Generated from include/velmo_status.h by python/tools/gen_prototypes.py;",
+        "do not edit.",
+        '"""',
+        "from enum import IntEnum",
+        "",
+        "",
+        "class Status(IntEnum):",
+        '    """Base codes: what happened (a code\'s last two digits).',
+        "",
+        "    Names the programming sequences give to bases of other names are aliases.",
+        '    """',
+        "",
+    ]
+    out += [f"    {name} = {value}" for name, value in codes]
+    out += [
+        "",
+        "",
+        "class Context(IntEnum):",
+        '    """The bulk operation a code names (10000 x context + 100 x item + base)."""',
+        "",
+    ]
+    out += [f"    {name} = {value}" for name, value in contexts]
+    return "\n".join(out) + "\n"
+
+
 def main(argv: list[str]) -> int:
-    text = render()
+    outputs = {MODULE: render(), STATUS_MODULE: render_status()}
     if "--check" in argv:
-        if not MODULE.exists() or MODULE.read_text() != text:
-            print(f"{MODULE} is out of date: run {Path(__file__).name}", file=sys.stderr)
-            return 1
-        return 0
-    MODULE.write_text(text)
+        stale = [m for m, text in outputs.items() if not m.exists() or m.read_text() != text]
+        for m in stale:
+            print(f"{m} is out of date: run {Path(__file__).name}", file=sys.stderr)
+        return 1 if stale else 0
+    for m, text in outputs.items():
+        m.write_text(text)
     return 0
 
 

@@ -8,10 +8,11 @@
 
 :mod:`velmo.lib` holds the flat C functions one to one.
 """
+from ._status import Context, Status
 from .drive import Drive, Node, sim_program
 from .errors import VelmoError, check, message
 from .params import Prop, variable_names
 
-__all__ = ["Drive", "Node", "Prop", "VelmoError", "check", "message", "sim_program",
-           "variable_names"]
+__all__ = ["Context", "Drive", "Node", "Prop", "Status", "VelmoError", "check", "message",
+           "sim_program", "variable_names"]
 __version__ = "2.10.2.0"

@@ -71,6 +71,9 @@ Model::Model() { Reset(); }
 void Model::Reset() {
   std::lock_guard<std::mutex> lock(mutex_);
   ownDrive_ = std::make_unique<Drive>(FieldbusDrive());
+  // The same programming engine as velmo-sim's, so that programming over the
+  // fieldbus runs end to end.
+  ownDrive_->AttachProgrammingEngine(MakeProgrammingEngine(ownDrive_->Config().logic));
   drive_ = ownDrive_.get();
   identity_[0] = kDefaultIdentity[0];
   identity_[1] = kDefaultIdentity[1];

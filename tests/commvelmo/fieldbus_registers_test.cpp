@@ -6,6 +6,7 @@
 
 #include "commvelmo.h"
 #include "commvelmo/fieldbus/base_unit.h"
+#include "commvelmo/fieldbus_seam.h"
 #include "tests/commvelmo/fieldbus_fixture.h"
 
 namespace velmo::comm::testing {
@@ -107,6 +108,24 @@ TEST_P(FieldbusRegisterTest, RejectedCommandsGiveTheFieldbusCodes) {
   EXPECT_EQ(15, GetISPStatus(&status, 100));
   EXPECT_EQ(-1, status);
   EXPECT_EQ(0x42, Comm().fieldbusAdaptor->LastLibraryError());
+}
+
+// The tool's seam tells what the library refused, with the library's text
+// where it has one (generation 4), once.
+TEST_P(FieldbusRegisterTest, RefusalsAreTakenOnceWithTheLibrarysText) {
+  std::string text = "x";
+  EXPECT_EQ(0, TakeFieldbusRefusal(&text));
+  EXPECT_EQ("", text);
+  int32_t value = -1, second = -1;
+  EXPECT_EQ(15, GetVarFromFPGA(200, &value, &second));
+  EXPECT_EQ(sim::motion::kErrorAddress, TakeFieldbusRefusal(&text));
+  EXPECT_EQ(Generation() == 4 ? "no such address" : "", text);
+  EXPECT_EQ(0, TakeFieldbusRefusal(&text));
+  EXPECT_EQ("", text);
+  // A rejected programming answer read.
+  int32_t status = -1;
+  EXPECT_EQ(15, GetISPStatus(&status, 100));
+  EXPECT_EQ(sim::motion::kErrorNoData, TakeFieldbusRefusal(&text));
 }
 
 TEST_P(FieldbusRegisterTest, EepromCellsReadAndWriteThroughTheRegisters) {

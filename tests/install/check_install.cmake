@@ -30,6 +30,7 @@ run("install" COMMAND ${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${pref
 if(NOT failure)
   foreach(file IN ITEMS
       ${INCLUDEDIR}/velmo.h ${INCLUDEDIR}/commvelmo.h ${INCLUDEDIR}/velmo_export.h
+      ${INCLUDEDIR}/velmo_status.h
       ${BINDIR}/velmo ${BINDIR}/velmo-sim
       ${LIBDIR}/libVelmo.so ${LIBDIR}/libCommVelmo.so
       ${LIBDIR}/cmake/Velmo/VelmoConfig.cmake ${LIBDIR}/cmake/Velmo/VelmoConfigVersion.cmake
@@ -64,7 +65,7 @@ endif()
 run("consumer build" COMMAND ${CMAKE_COMMAND} --build "${work}/consumer")
 run("consumer run" COMMAND "${work}/consumer/consumer")
 if(NOT failure)
-  foreach(line IN ITEMS "variables 159" "message Sending wrong data to FPGA" "version ${PRODUCT_VERSION}")
+  foreach(line IN ITEMS "variables 159" "message Sending wrong data to FPGA" "status 60031 31 0 6" "version ${PRODUCT_VERSION}")
     string(FIND "\n${out}" "\n${line}" at)
     if(at EQUAL -1)
       string(APPEND failure "consumer output lacks \"${line}\":\n${out}\n")

@@ -19,9 +19,6 @@ import sys
 RANKS = [
     ("platform/", 0),
     ("commvelmo/", 1),
-    # The status code table is header-only constants shared by both libraries;
-    # it ranks with the drive link so that CommVelmo can use the same names.
-    ("velmo/status/status_codes.h", 1),
     ("velmo/status/", 2),
     ("velmo/catalogue/", 2),
     ("velmo/state/", 3),
@@ -72,7 +69,6 @@ TOOL_ALLOWED = {
     "velmo/motordata/progress.h",
     "velmo/online/raw_access.h",
     "velmo/state/offline_node.h",
-    "velmo/status/status_codes.h",
 }
 
 # The automation server is Windows-only by nature and sits on top of Velmo:

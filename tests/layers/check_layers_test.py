@@ -12,6 +12,7 @@ CHECKER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "check_layers
 # Headers every case tree holds, so that includes of them resolve.
 HEADERS = [
     "include/velmo.h",
+    "include/velmo_status.h",
     "velmocom/a.h",
     "platform/serial.h",
     "commvelmo/state.h",
@@ -52,7 +53,7 @@ class LadderCheckTest(unittest.TestCase):
             ("velmo/image/a.cpp", '#include "velmo/online/register_map.h"\n'),
             ("velmo/catalogue/a.cpp", '#include "velmo/status/message.h"\n'),  # same rank
             ("velmo/status/a.cpp", '#include "velmo/catalogue/catalogue.h"\n'),
-            ("commvelmo/a.cpp", '#include "velmo/status/status_codes.h"\n#include "velmo.h"\n'),
+            ("commvelmo/a.cpp", '#include "velmo_status.h"\n#include "velmo.h"\n'),
             ("velmo/files/a.cpp", '#include "velmo/defaults/defaults.h"\n'),
             ("velmo/bulk/a.cpp", '#include "velmo/files/param_file.h"\n'),
             ("velmo/api/a.cpp", '#include "velmo/library.h"\n#include "velmo/bulk/transfer.h"\n'),
@@ -78,8 +79,10 @@ class LadderCheckTest(unittest.TestCase):
             ("velmo/online/a.cpp", '#include "velmo/image/offline_image.h"\n', 1, "sits above"),
             ("velmo/bulk/a.cpp", '#include "velmo/library.h"\n', 1, "sits above"),
             ("commvelmo/a.cpp", '#include "velmo/status/message.h"\n', 1, "sits above"),
-            ("velmo/status/status_codes.h", '#include "velmo/catalogue/catalogue.h"\n', 1,
-             "sits above"),  # the shared table stays at the drive link's rank
+            # The status table lies below both libraries in include/, not in velmo/.
+            ("commvelmo/a.cpp", '#include "velmo/status/status_codes.h"\n', 1, "sits above"),
+            ("tools/velmo/a.cpp", '#include "velmo/status/status_codes.h"\n', 1,
+             "public headers"),
             ("velmo/defaults/a.cpp", '#include "velmo/files/param_file.h"\n', 1, "independent"),
             ("velmo/diagnostics/a.cpp", '#include "velmo/defaults/defaults.h"\n', 1,
              "independent"),

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -64,6 +65,9 @@ class ServedDrive {
     return b;
   }
   bool InDiagnostics() { return (drive_->Reg(58) & 0x40) != 0; }
+  void WithDevice(const std::function<void(sim::FeedbackDevice&)>& f) {
+    drive_->WithFeedbackPort([&](sim::FeedbackPort* p) { f(*static_cast<sim::FeedbackDevice*>(p)); });
+  }
 
  private:
   std::unique_ptr<sim::Drive> drive_;
@@ -184,6 +188,57 @@ TEST(MotorCommandTest, SecondGenerationWriteKeepsTheDevicesCalibrationBytes) {
   EXPECT_FALSE(served.InDiagnostics());
 }
 
+// A second-generation write interrupted right after its erase (the drive
+// halted, the tool gives up) leaves the block erased and the device in
+// diagnostics mode, unrecognised; motor repair brings it back.
+TEST(MotorCommandTest, RepairAfterAWriteInterruptedAfterItsErase) {
+  if (!HavePty()) GTEST_SKIP() << "no pseudo-terminals here";
+  TempFolder folder("velmo-motor-repair");
+  ASSERT_TRUE(folder.Ready());
+  ServedDrive served(FeedbackKind::Gen2, "3.2N");
+  ASSERT_TRUE(served.Ok());
+  const uint8_t calibByte = served.FlashByte(0x3FE34);
+  const std::vector<int32_t> changed = Changed(BlockOf(served.Drive()), 100, 0x33);
+  Spit(folder.File("b.hex"), AsHex(changed));
+  const std::string file = "'" + folder.File("b.hex") + "'";
+
+  served.WithDevice([](sim::FeedbackDevice& d) { d.HaltDriveAfterErase(); });
+  EXPECT_EQ(served.Run("motor write " + file).status, 1);
+  served.WithDevice([](sim::FeedbackDevice& d) { d.ResumeDrive(); });
+  // The interruption's end: block and calibration bytes erased, the device in
+  // diagnostics mode and not recognised, every write refused.
+  EXPECT_EQ(served.FlashByte(0x3FE80), 0xFF);
+  EXPECT_EQ(served.FlashByte(0x3FE34), 0xFF);
+  EXPECT_TRUE(served.InDiagnostics());
+  const ToolRun check = served.Run("motor check");
+  EXPECT_NE(check.out.find("feedback device: generation not recognised"), std::string::npos) << check.out;
+  for (const char* options : {"", " --offset 128 --calib 64"}) {
+    const ToolRun refused = served.Run("motor write " + file + options);
+    EXPECT_EQ(refused.status, 1) << options;
+    EXPECT_NE(refused.err.find("run velmo motor repair FILE"), std::string::npos) << options << ": " << refused.err;
+  }
+
+  // The calibration byte went with the block: the repair asks for it.
+  const ToolRun asks = served.Run("motor repair " + file);
+  EXPECT_EQ(asks.status, 1);
+  EXPECT_NE(asks.err.find("calibration byte was erased with its block; give it with --calib N"), std::string::npos)
+      << asks.err;
+
+  const ToolRun repair = served.Run("motor repair " + file + " --calib " + std::to_string(calibByte));
+  ASSERT_EQ(repair.status, 0) << repair.err;
+  EXPECT_NE(repair.out.find("flash checksum made whole"), std::string::npos) << repair.out;
+  EXPECT_NE(repair.out.find("sine offset 128, calibration byte 64, verified"), std::string::npos) << repair.out;
+  EXPECT_FALSE(served.InDiagnostics());
+  for (int i = 0; i < 383; ++i) {
+    ASSERT_EQ(served.FlashByte(0x3FE80 + static_cast<uint32_t>(i)), changed[static_cast<std::size_t>(i)]) << i;
+  }
+  EXPECT_EQ(served.FlashByte(0x3FE02), 118);  // the EEPROM's sine offset 128, less 10
+  EXPECT_EQ(served.FlashByte(0x3FE34), calibByte);
+  EXPECT_EQ(BlockOf(served.Drive()), changed);
+  const ToolRun again = served.Run("motor check");
+  EXPECT_NE(again.out.find("feedback device: generation 2"), std::string::npos) << again.out;
+}
+
 TEST(MotorCommandTest, CalibrationParametersSetAndRead) {
   if (!HavePty()) GTEST_SKIP() << "no pseudo-terminals here";
   ServedDrive served(FeedbackKind::Gen1, "3.2N");
@@ -201,6 +256,24 @@ TEST(MotorCommandTest, CalibrationParametersSetAndRead) {
   EXPECT_EQ(range.status, 1);
   EXPECT_EQ(range.err, "velmo: tqk set RDSINOffset failed: status 23: Data is out of range\n");
   EXPECT_EQ(served.Word(0), 0x500 + 128);  // as the device came
+  // The device holds whole numbers: the tool tells what it holds.
+  const struct {
+    const char* args;
+    const char* out;
+    const char* get;  // what the device holds, as tqk get reads it
+  } rounded[] = {
+      {"RDSINOffset 100.7", "RDSINOffset set to 100 (the device holds whole numbers: 100.7 was rounded)\n",
+       "RDSINOffset 100\n"},
+      {"SINGain 600.9", "SINGain set to 600 (the device holds whole numbers: 600.9 was rounded)\n", "SINGain 600\n"},
+      {"SINGain 600", "SINGain set to 600\n", "SINGain 600\n"},
+  };
+  for (const auto& c : rounded) {
+    const ToolRun run = served.Run(std::string("tqk set ") + c.args);
+    ASSERT_EQ(run.status, 0) << c.args << ": " << run.err;
+    EXPECT_EQ(run.out, c.out);
+    const std::string args = c.args;
+    EXPECT_EQ(served.Run("tqk get " + args.substr(0, args.find(' '))).out, c.get);
+  }
 }
 
 TEST(MotorCommandTest, DeviceIdentifiedOrItsAbsenceReported) {

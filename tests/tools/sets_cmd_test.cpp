@@ -42,11 +42,11 @@ TEST_F(SetCommands, DefaultsCarriedThroughTheFileReachTheNextRun) {
   ASSERT_EQ(run.status, 0) << run.err;
   // Both sets are in their files now, and a later run starts from them.
   EXPECT_TRUE(Contains(ReadAll(Raw("image.txt")), "KVP              = 0.064000"));
-  EXPECT_TRUE(Contains(ReadAll(Raw("image.txt.mfg")), "DeadBand         = 2.200000"));
+  EXPECT_TRUE(Contains(ReadAll(Raw("image.txt.mfg")), "DeadBand         = 3.500000"));
   run = RunTool(node + "get KVP DeadBand");
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(Contains(run.out, "KVP = 0.064")) << run.out;
-  EXPECT_TRUE(Contains(run.out, "DeadBand = 2.2")) << run.out;
+  EXPECT_TRUE(Contains(run.out, "DeadBand = 3.5")) << run.out;
   // A set is saved back; a get changes nothing.
   run = RunTool(node + "set KVP 0.1");
   ASSERT_EQ(run.status, 0) << run.err;

@@ -134,6 +134,37 @@ TEST(TransferCommandLogicTest, ReadIntoAnOfflineNodeKeepsTheDrivesValues) {
   EXPECT_EQ(node.out, drive.out);
 }
 
+// An RM-60's manufacturing backup (DeadBand 3.5 in its 6-bit register)
+// loaded into an offline node, edited and saved keeps its dead time, and
+// restoring it puts that back. A drive whose register cannot hold it
+// (firmware S1.0C, 5 bits) refuses the file, naming DeadBand, and keeps its own.
+TEST_F(TransferCommandTest, AnOfflineManufacturingSetKeepsItsDeadTime) {
+  ASSERT_EQ(Run("backup --mfg " + File("m.txt")).status, 0);
+  EXPECT_NE(Slurp(sim_.File("m.txt")).find("DeadBand         = 3.500000"), std::string::npos);
+  const std::string node = "--node 1 --file " + File("image.txt") + " ";
+  ToolRun r = RunTool(node + "load mfg " + File("m.txt"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_EQ(RunTool(node + "set VBusOV 400").status, 0);
+  EXPECT_EQ(RunTool(node + "get DeadBand").out, "DeadBand = 3.5 usec\n");
+  EXPECT_NE(RunTool(node + "prop DeadBand").out.find("minimum 0, maximum 6.3"), std::string::npos);
+  ASSERT_EQ(RunTool(node + "save mfg " + File("edited.txt")).status, 0);
+  EXPECT_NE(Slurp(sim_.File("edited.txt")).find("DeadBand         = 3.500000"), std::string::npos);
+
+  ASSERT_EQ(Run("set DeadBand 2.2").status, 0);
+  r = Run("restore --mfg " + File("edited.txt"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Run("get DeadBand").out, "DeadBand = 3.5 usec\n");
+
+  SimProcess narrow("velmo-transfer");
+  ASSERT_TRUE(narrow.Start("--firmware S1.0C"));
+  const std::string kept = RunTool("--port 6 get DeadBand", narrow.Env(6)).out;
+  r = RunTool("--port 6 restore --mfg " + File("edited.txt"), narrow.Env(6));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find(", DeadBand failed: status 5"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("23: Data is out of range"), std::string::npos) << r.err;
+  EXPECT_EQ(RunTool("--port 6 get DeadBand", narrow.Env(6)).out, kept);
+}
+
 TEST_F(TransferCommandTest, FailuresSayWhatAndWhere) {
   ASSERT_EQ(Run("--file " + File("image.txt") + " read user").status, 0);
   const struct {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
+#include <set>
 #include <string>
 
 #include "com_client.h"
@@ -301,28 +303,56 @@ TEST_F(EarlyBound, IsFileBiqCoefIsZeroRightAfterLoading) {
   EXPECT_EQ(stat, 0);
 }
 
+// The names in a folder, as the system spells them.
+std::set<std::wstring> Listing(const std::wstring& folder) {
+  std::set<std::wstring> names;
+  WIN32_FIND_DATAW found;
+  HANDLE h = FindFirstFileW((folder + L"\\*").c_str(), &found);
+  if (h == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::wstring name = found.cFileName;
+    if (name != L"." && name != L"..") names.insert(name);
+  } while (FindNextFileW(h, &found));
+  FindClose(h);
+  return names;
+}
+
 TEST_F(EarlyBound, ParameterFilesThroughAnsiPaths) {
+  if (GetACP() != 1252) GTEST_SKIP() << "the ANSI code page is " << GetACP() << ", not 1252";
   UseOfflineNode(5);
-  wchar_t folder[MAX_PATH] = {};
-  ASSERT_GT(GetTempPathW(MAX_PATH, folder), 0u);
-  // A 1252 letter in the file name: the path reaches Velmo in the ANSI code page.
-  const std::wstring user = std::wstring(folder) + L"velmocom-\u00e9-" + std::to_wstring(GetCurrentProcessId()) + L".txt";
-  const std::wstring mfg = user + L".mfg";
-  Bstr user_file(user.c_str());
-  Bstr mfg_file(mfg.c_str());
-  INT stat = 0;
-  ASSERT_EQ(velmo_->WRToFileUser(user_file, &stat), S_OK);
-  EXPECT_EQ(stat, 1);
-  ASSERT_EQ(velmo_->WRToFileMfg(mfg_file, &stat), S_OK);
-  EXPECT_EQ(stat, 1);
-  EXPECT_NE(GetFileAttributesW(user.c_str()), INVALID_FILE_ATTRIBUTES);
-  ASSERT_EQ(velmo_->RDFromFileUser(user_file, &stat), S_OK);
-  EXPECT_EQ(stat, 1);
-  ASSERT_EQ(velmo_->RDFromFileMfg(mfg_file, &stat), S_OK);
-  EXPECT_EQ(stat, 1);
-  DeleteFileW(user.c_str());
-  DeleteFileW(mfg.c_str());
+  wchar_t temp[MAX_PATH] = {};
+  ASSERT_GT(GetTempPathW(MAX_PATH, temp), 0u);
+  const std::wstring folder = std::wstring(temp) + L"velmocom-names-" + std::to_wstring(GetCurrentProcessId());
+  ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+  // Letters of the 1252 code page: the path reaches Velmo in the ANSI code
+  // page, and every call must read it alike (0x80 to 0x9F differ from Latin-1).
+  const wchar_t* stems[] = {L"velmocom-\u00e9", L"Preis\u20ac", L"\u0160koda", L"\u201eZitat\u201c"};
+  std::set<std::wstring> expected;
+  for (std::size_t i = 0; i < std::size(stems); ++i) {
+    const wchar_t* stem = stems[i];
+    SCOPED_TRACE(i);
+    const std::wstring user = folder + L"\\" + stem + L".txt";
+    const std::wstring mfg = user + L".mfg";
+    Bstr user_file(user.c_str());
+    Bstr mfg_file(mfg.c_str());
+    INT stat = 0;
+    ASSERT_EQ(velmo_->WRToFileUser(user_file, &stat), S_OK);
+    EXPECT_EQ(stat, 1);
+    ASSERT_EQ(velmo_->WRToFileMfg(mfg_file, &stat), S_OK);
+    EXPECT_EQ(stat, 1);
+    ASSERT_EQ(velmo_->RDFromFileUser(user_file, &stat), S_OK);
+    EXPECT_EQ(stat, 1);
+    ASSERT_EQ(velmo_->RDFromFileMfg(mfg_file, &stat), S_OK);
+    EXPECT_EQ(stat, 1);
+    // Each file under its name, and nothing beside them.
+    expected.insert(std::wstring(stem) + L".txt");
+    expected.insert(std::wstring(stem) + L".txt.mfg");
+    EXPECT_EQ(Listing(folder), expected);
+  }
+  for (const std::wstring& name : Listing(folder)) DeleteFileW((folder + L"\\" + name).c_str());
+  RemoveDirectoryW(folder.c_str());
   Bstr missing(L"Z:\\no\\such\\folder\\file.txt");
+  INT stat = 0;
   ASSERT_EQ(velmo_->RDFromFileUser(missing, &stat), S_OK);
   EXPECT_NE(stat, 1);
 }

@@ -88,5 +88,20 @@ TEST_F(Fieldbus, UseComPort3PassesTheAddressAndLeavesNoMessage) {
   EXPECT_TRUE(message.IsNull());
 }
 
+// The motion library's virtual drive has the programming engine of the
+// serial one: an erase goes through its byte channel and succeeds.
+TEST_F(Fieldbus, EraseFlashOverTheFieldbus) {
+  INT quorix = 4;
+  INT stat = 0;
+  ASSERT_EQ(velmo_->UseComPort(0, 0, 2, 1, 0, &quorix, &stat), S_OK);
+  ASSERT_EQ(stat, 1);
+  ClearLog();
+  EXPECT_EQ(velmo_->EraseFlash(&stat), S_FALSE);  // status 1
+  EXPECT_EQ(stat, 1);
+  // The finished answer read on the programming byte channel, and the end byte sent.
+  EXPECT_NE(Log().find("breloQxNodeCommand 0 2 0 0 0x0 0 -> 0x0"), std::string::npos) << Log();
+  EXPECT_NE(Log().find("breloQxNodeCommand 0 2 0 1 0x0 0 -> 0x0"), std::string::npos) << Log();
+}
+
 }  // namespace
 }  // namespace velmocom::testing

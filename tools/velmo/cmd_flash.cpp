@@ -12,10 +12,12 @@
 #include <thread>
 #include <vector>
 
+#include "commvelmo/fieldbus_seam.h"
 #include "platform/messages.h"
 #include "sim/drive.h"
 #include "tools/velmo/connection.h"
 #include "tools/velmo/flash_files.h"
+#include "tools/velmo/flash_state.h"
 #include "tools/velmo/ui.h"
 #include "velmo.h"
 
@@ -24,6 +26,14 @@ namespace velmo::tool {
 namespace {
 
 constexpr uint32_t kProgressMessage = 0x40E;
+constexpr int32_t kSuccess = 1;
+constexpr int32_t kBlockRefused = 4;  // a block the engine did not take: in a verify, one that differs
+// Progress totals of the two file kinds, and their blocks. Block b's step is
+// total - 3 - blocks + b, posted once the engine has taken the block.
+constexpr int64_t kIscSteps = 542, kIscBlocks = 512;
+constexpr int64_t kI00Steps = 2058, kI00Blocks = 2048;
+// I00 files stream through the SPI switch, which drives have from logic version 4.
+constexpr int kI00LogicVersion = 4;
 
 int Usage(const char* usage) { return Fail(std::string("usage: velmo flash ") + usage); }
 
@@ -41,16 +51,24 @@ void AttachEngine(const Connection& link) {
   }
 }
 
+// The last progress step an operation posted, and the total it gave.
+struct LastStep {
+  int64_t step = -1;
+  int64_t total = 0;
+};
+
 // Runs a file operation on a worker thread while this thread, which owns
 // the progress window, draws the bar from the progress messages.
 int32_t WithProgress(const std::string& label, int32_t (*operation)(const char*, int32_t, int64_t),
-                     const std::string& path, int32_t mode) {
+                     const std::string& path, int32_t mode, LastStep* last) {
   std::unique_ptr<ProgressBar> bar;
   const platform::WindowHandle window =
-      platform::RegisterWindow([&bar, &label](uint32_t message, uintptr_t step, intptr_t total) {
+      platform::RegisterWindow([&bar, &label, last](uint32_t message, uintptr_t step, intptr_t total) {
         if (message != kProgressMessage || total <= 0) return;
         if (!bar) bar = std::make_unique<ProgressBar>(static_cast<std::size_t>(total), label);
         bar->Update(static_cast<std::size_t>(step) + 1, "");
+        last->step = static_cast<int64_t>(step);
+        last->total = static_cast<int64_t>(total);
       });
   std::atomic<bool> done{false};
   int32_t status = 0;
@@ -71,6 +89,58 @@ int32_t WithProgress(const std::string& label, int32_t (*operation)(const char*,
   return status;
 }
 
+// The block a failed verify stopped at, from the progress it posted: -1 when
+// it stopped before the first block or the steps are not a file's.
+int64_t FailedBlock(const LastStep& last) {
+  const int64_t blocks = last.total == kIscSteps ? kIscBlocks : last.total == kI00Steps ? kI00Blocks : 0;
+  if (blocks == 0) return -1;
+  const int64_t block = last.step - (last.total - 3 - blocks) + 1;
+  return block >= 0 && block < blocks ? block : -1;
+}
+
+// " (the motion library answered 0x207: text)" when the motion library
+// refused a call since it was last asked; else empty.
+std::string FieldbusCause() {
+  std::string text;
+  const int32_t code = comm::TakeFieldbusRefusal(&text);
+  if (code == 0) return "";
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "0x%X", static_cast<unsigned>(code));
+  return std::string(" (the motion library answered ") + hex + (text.empty() ? "" : ": " + text) + ")";
+}
+
+// A failed run: the failure, what the motion library refused, and the state
+// the drive is left in.
+int FailRun(const std::string& what, int32_t status, const std::string& detail, const DriveStateBefore& before) {
+  const std::string cause = FieldbusCause();
+  char text[120] = {};  // the library writes up to 120 bytes
+  ErrorMessage_Velmo(status, text);
+  std::fprintf(stderr, "velmo: %s failed: %sstatus %d: %s%s\n", what.c_str(), detail.c_str(), status, text,
+               cause.c_str());
+  for (const std::string& warning : DriveStateAfterFailure(before)) {
+    std::fprintf(stderr, "velmo: %s\n", warning.c_str());
+  }
+  return 1;
+}
+
+// An I00 file needs a drive of logic version 4 or later: false, with the
+// reason printed, for an older drive or when its version cannot be read.
+bool DriveTakesI00Files(const std::string& what) {
+  double version = 0;
+  const int32_t status = GetVariableOnline_Velmo("LogicVer", &version);
+  if (status != kSuccess) {
+    FailStatus(what + ": reading the drive's logic version", status);
+    return false;
+  }
+  if (version < kI00LogicVersion) {
+    Fail(what + ": this drive has logic version " + std::to_string(static_cast<int>(version)) +
+         "; I00 files are for logic version 4 and later (they stream through the SPI switch an older drive "
+         "lacks): use an .isc file");
+    return false;
+  }
+  return true;
+}
+
 int RunFileOperation(const Options& options, const Args& args, int32_t mode) {
   const char* what = mode == 0 ? "program" : "verify";
   if (args.size() != 1) return Usage(mode == 0 ? "program FILE" : "verify FILE");
@@ -80,9 +150,26 @@ int RunFileOperation(const Options& options, const Args& args, int32_t mode) {
   Connection link;
   if (!link.Open(options)) return 1;
   AttachEngine(link);
-  const int32_t status =
-      WithProgress(std::string(what) + " " + ext, ext == "isc" ? HandleISCFile_Velmo : HandleI00File_Velmo, path, mode);
-  if (status != 1) return FailStatus(std::string("flash ") + what, status);
+  const std::string command = std::string("flash ") + what;
+  if (ext == "i00" && !DriveTakesI00Files(command)) return 1;
+  const DriveStateBefore before = ReadDriveStateBefore();
+  FieldbusCause();  // forgets what the library refused before the run
+  LastStep last;
+  const int32_t status = WithProgress(std::string(what) + " " + ext,
+                                      ext == "isc" ? HandleISCFile_Velmo : HandleI00File_Velmo, path, mode, &last);
+  if (status != kSuccess) {
+    std::string detail;
+    if (mode != 0 && status == kBlockRefused) {
+      const int64_t block = FailedBlock(last);
+      detail = "the drive's flash differs from the file";
+      if (block >= 0) {
+        detail += " at block " + std::to_string(block) + " (bytes from " +
+                  std::to_string(block * (ext == "isc" ? 512 : 256)) + ")";
+      }
+      detail += "; ";
+    }
+    return FailRun(command, status, detail, before);
+  }
   std::printf("%s: %s\n", path.c_str(), mode == 0 ? "programmed" : "verified");
   return 0;
 }
@@ -114,7 +201,7 @@ int RunFlashMake(const Options& options, const Args& args) {
     return Fail("the image has " + std::to_string(image.size()) + " bytes; an " + args[0] + " file holds " +
                 std::to_string(limit));
   }
-  int logic = 4;  // I00 files are for logic version 4 drives
+  int logic = kI00LogicVersion;
   if (!isc && !options.logic.empty()) {
     std::size_t used = 0;
     try {
@@ -124,6 +211,10 @@ int RunFlashMake(const Options& options, const Args& args) {
     }
     if (used != options.logic.size() || logic < 0 || logic > 999) {
       return Fail("--logic must be a logic version number, not '" + options.logic + "'");
+    }
+    if (logic < kI00LogicVersion) {
+      return Fail("an I00 file is for logic version 4 and later, not " + std::to_string(logic) +
+                  " (it streams through the SPI switch older drives lack): make an isc file");
     }
   }
   const std::string text = isc ? flash::MakeIscFile(image) : flash::MakeI00File(image, logic);
@@ -143,8 +234,10 @@ int RunFlashErase(const Options& options, const Args& args) {
   Connection link;
   if (!link.Open(options)) return 1;
   AttachEngine(link);
+  const DriveStateBefore before = ReadDriveStateBefore();
+  FieldbusCause();
   const int32_t status = EraseFlash_Velmo();
-  if (status != 1) return FailStatus("flash erase", status);
+  if (status != kSuccess) return FailRun("flash erase", status, "", before);
   std::printf("flash erased\n");
   return 0;
 }
@@ -154,8 +247,10 @@ int RunFlashConfig(const Options& options, const Args& args) {
   Connection link;
   if (!link.Open(options)) return 1;
   AttachEngine(link);
+  const DriveStateBefore before = ReadDriveStateBefore();
+  FieldbusCause();
   const int32_t status = ConfigFlash_Velmo();
-  if (status != 1) return FailStatus("flash config", status);
+  if (status != kSuccess) return FailRun("flash config", status, "", before);
   std::printf("the drive reloaded its FPGA from the flash\n");
   return 0;
 }

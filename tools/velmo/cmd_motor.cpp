@@ -3,11 +3,13 @@
 #include <CLI.hpp>
 
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 #include "tools/velmo/connection.h"
@@ -28,7 +30,19 @@ constexpr int kImageBytes = 17152;
 constexpr int kImageSineOffset = 16642;  // the sine offset minus 10
 constexpr int kImageCalibByte = 16692;
 constexpr int32_t kSuccess = 1;
+constexpr int32_t kWrongChecksum = 41;
 constexpr int32_t kReadBackMismatch = 42;
+constexpr int32_t kNotRecognised = 255;  // the device generation of an unrecognised device
+// Register 58: bit 1 asks for the device's diagnostics mode, bit 6 shows it.
+constexpr int32_t kDiagRegister = 58;
+constexpr int32_t kDiagRequest = 0x02;
+constexpr int32_t kDiagActive = 0x40;
+// The device takes this long to enter or leave the mode.
+constexpr int kDiagSettleMs = 1000;
+constexpr int kDiagChecks = 3;
+constexpr int32_t kDiagNotLeft = 51;  // the library's code for a device that stays in the mode
+// What a refused write needs after an interrupted one.
+constexpr const char* kRepairHint = "run velmo motor repair FILE (with --calib N when its calibration byte was lost)";
 
 // The named fields, in the library's table order.
 constexpr const char* kCalibParams[] = {"RDSINOffset", "SINGain"};
@@ -219,6 +233,10 @@ int RunWrite(const Options& options, const Args& args, int64_t offsetOption, int
   int32_t generation = 0, baudCode = 0, supported = 0;
   int32_t status = Check_gen_of_TQK(&generation, &baudCode, &supported);
   if (status != kSuccess) return FailStatus("motor write: identifying the feedback device", status);
+  if (generation == kNotRecognised) {
+    return Fail("motor write: the feedback device's generation is not recognised (an interrupted write leaves "
+                "it in diagnostics mode so): " + std::string(kRepairHint));
+  }
 
   if (generation == 1 && offsetOption < 0) {
     int32_t retries = 0, index = 0, readBack = 0, expected = 0;
@@ -246,6 +264,11 @@ int RunWrite(const Options& options, const Args& args, int64_t offsetOption, int
       SequenceProgress progress;
       status = Read_TQK_2_Memory(image.data());
     }
+    if (status == kWrongChecksum) {
+      FailStatus("motor write: reading the device's flash", status);
+      return Fail("the device's flash block fails its checksum (an interrupted write leaves it so): " +
+                  std::string(kRepairHint));
+    }
     if (status != kSuccess) return FailStatus("motor write: reading the device's flash", status);
     if (offsetOption < 0) offset = image[kImageSineOffset] + 10;
     if (calibOption < 0) calib = image[kImageCalibByte];
@@ -255,9 +278,128 @@ int RunWrite(const Options& options, const Args& args, int64_t offsetOption, int
     SequenceProgress progress;
     status = Write_Verify_TQKMDB_v2(block.data(), &calib, &offset);
   }
-  if (status != kSuccess) return FailStatus("motor write " + args[0], status);
+  if (status != kSuccess) {
+    FailStatus("motor write " + args[0], status);
+    if (status == kWrongChecksum && generation == 2) {
+      Fail("the device's flash block fails its checksum (an interrupted write leaves it so): " +
+           std::string(kRepairHint));
+    }
+    return 1;
+  }
   std::printf("wrote %s to the feedback device (generation %d, sine offset %d, calibration byte %d)\n",
               args[0].c_str(), generation, offset, calib);
+  return 0;
+}
+
+// Takes the device out of diagnostics mode whatever an interrupted sequence
+// left: the request bit set (when it was not) and cleared again, so that the
+// device sees a request to leave; then the mode seen gone.
+int32_t LeaveDiagnostics(bool* wasIn) {
+  int32_t value = 0;
+  int32_t status = ReadUnitFPGA_Velmo(kDiagRegister, &value);
+  if (status != kSuccess) return status;
+  *wasIn = (value & (kDiagRequest | kDiagActive)) != 0;
+  if (!*wasIn) return kSuccess;
+  for (int32_t bits : {value | kDiagRequest, value & ~kDiagRequest}) {
+    if ((bits & kDiagRequest) == (value & kDiagRequest)) continue;  // already so
+    status = WriteUnitFPGA_Velmo(kDiagRegister, bits & 0xFF);
+    if (status != kSuccess) return status;
+    value = bits;
+    std::this_thread::sleep_for(std::chrono::milliseconds(kDiagSettleMs));
+  }
+  for (int i = 0; i < kDiagChecks; ++i) {
+    status = ReadUnitFPGA_Velmo(kDiagRegister, &value);
+    if (status == kSuccess && (value & kDiagActive) == 0) return kSuccess;
+    std::this_thread::sleep_for(std::chrono::milliseconds(kDiagSettleMs));
+  }
+  return status != kSuccess ? status : kDiagNotLeft;
+}
+
+// Brings back a feedback device that an interrupted write left unusable:
+// out of diagnostics mode, generation recognised again, the flash block's
+// checksum made whole, then the file's block written with its calibration
+// bytes and verified through the drive.
+int RunRepair(const Options& options, const Args& args, int64_t offsetOption, int64_t calibOption) {
+  if (args.size() != 1) return Usage("motor repair FILE [--offset N] [--calib N]");
+  std::vector<int32_t> block;
+  if (!LoadBlock("motor repair", args[0], &block)) return 1;
+  Connection link;
+  if (!link.Open(options)) return 1;
+
+  bool wasInDiagnostics = false;
+  int32_t status = LeaveDiagnostics(&wasInDiagnostics);
+  if (status != kSuccess) return FailStatus("motor repair: leaving the device's diagnostics mode", status);
+  int32_t generation = 0, baudCode = 0, supported = 0;
+  status = Check_gen_of_TQK(&generation, &baudCode, &supported);
+  if (status != kSuccess) return FailStatus("motor repair: identifying the feedback device", status);
+  if (generation == kNotRecognised) {
+    return Fail("motor repair: the feedback device's generation is still not recognised: check its cable, "
+                "power-cycle the drive and try again");
+  }
+  if (supported != 1) {
+    return Fail("motor repair: this drive cannot write the device: it needs firmware 3.2N or later" +
+                std::string(generation == 2 ? ", and the 115200 baud transfer link (see motor check)" : ""));
+  }
+
+  int32_t offset = static_cast<int32_t>(offsetOption);
+  int32_t calib = static_cast<int32_t>(calibOption);
+  bool checksumRepaired = false;
+  if (generation == 2) {
+    std::vector<int32_t> image(kImageBytes, 0);
+    {
+      SequenceProgress progress;
+      status = Read_TQK_2_Memory(image.data());
+    }
+    if (status != kSuccess && status != kWrongChecksum) {
+      return FailStatus("motor repair: reading the device's flash", status);
+    }
+    const bool whole = status == kSuccess;
+    // An erased block took the calibration bytes along (they read 0xFF).
+    if (offset < 0 && (whole || image[kImageSineOffset] != 0xFF)) offset = image[kImageSineOffset] + 10;
+    if (calib < 0 && (whole || image[kImageCalibByte] != 0xFF)) calib = image[kImageCalibByte];
+    if (offset < 0) {
+      // The sine offset the device's EEPROM keeps.
+      double eeprom = 0;
+      status = Read_TQK("RDSINOffset", &eeprom);
+      if (status != kSuccess) return FailStatus("motor repair: reading RDSINOffset from the device", status);
+      offset = static_cast<int32_t>(eeprom);
+    }
+    if (calib < 0) {
+      return Fail("motor repair: the device's calibration byte was erased with its block; give it with "
+                  "--calib N (from an earlier motor write or the motor's documents)");
+    }
+    if (!whole) {
+      {
+        SequenceProgress progress;
+        status = Correct_chs(0);
+      }
+      if (status != kSuccess) return FailStatus("motor repair: making the flash block's checksum whole", status);
+      checksumRepaired = true;
+    }
+  } else {
+    if (offset < 0) {
+      double eeprom = 0;
+      status = Read_TQK("RDSINOffset", &eeprom);
+      if (status != kSuccess) return FailStatus("motor repair: reading RDSINOffset from the device", status);
+      offset = static_cast<int32_t>(eeprom);
+    }
+    if (calib < 0) calib = 0;  // a first-generation device has no calibration byte
+  }
+  {
+    SequenceProgress progress;
+    status = Write_Verify_TQKMDB_v2(block.data(), &calib, &offset);
+  }
+  if (status != kSuccess) return FailStatus("motor repair: writing " + args[0], status);
+  int32_t retries = 0, index = 0, readBack = 0, expected = 0;
+  {
+    SequenceProgress progress;
+    status = Check_TQKMDB(block.data(), &retries, &index, &readBack, &expected);
+  }
+  if (status != kSuccess) return FailStatus("motor repair: checking the drive's block against " + args[0], status);
+  std::printf("repaired the feedback device (generation %d%s%s): wrote %s, sine offset %d%s, verified\n",
+              generation, wasInDiagnostics ? ", left diagnostics mode" : "",
+              checksumRepaired ? ", flash checksum made whole" : "", args[0].c_str(), offset,
+              generation == 2 ? (", calibration byte " + std::to_string(calib)).c_str() : "");
   return 0;
 }
 
@@ -329,9 +471,22 @@ int RunTqkSet(const Options& options, const Args& args) {
   if (!value) return Fail("VALUE must be a number, not '" + args[1] + "'");
   Connection link;
   if (!link.Open(options)) return 1;
-  const int32_t status = Write_TQK(name.c_str(), *value);
+  int32_t status = Write_TQK(name.c_str(), *value);
   if (status != kSuccess) return FailStatus("tqk set " + name, status);
-  std::printf("%s set to %s\n", name.c_str(), args[1].c_str());
+  // The device keeps whole numbers: what it holds is what is told.
+  double held = 0;
+  status = Read_TQK(name.c_str(), &held);
+  if (status != kSuccess) return FailStatus("tqk set " + name + ": reading the value back", status);
+  char text[64];
+  std::snprintf(text, sizeof text, "%.0f", held);
+  if (held == *value) {
+    std::printf("%s set to %s\n", name.c_str(), text);
+  } else if (held - *value < 1 && *value - held < 1) {
+    std::printf("%s set to %s (the device holds whole numbers: %s was rounded)\n", name.c_str(), text,
+                args[1].c_str());
+  } else {
+    std::printf("%s set to %s (the device holds %s, not %s)\n", name.c_str(), text, text, args[1].c_str());
+  }
   return 0;
 }
 
@@ -381,7 +536,8 @@ bool WriteBlockFile(const std::string& file, const std::vector<int32_t>& block, 
 }
 
 void RegisterMotorCommands(CLI::App& app, const Options& options) {
-  CLI::App* motor = AddCommandGroup(app, {"motor", "show|read|write|check", "the motor data of the feedback device"});
+  CLI::App* motor =
+      AddCommandGroup(app, {"motor", "show|read|write|repair|check", "the motor data of the feedback device"});
   AddArgsCommand(*motor, {"show", "", "every motor data field with its value and unit"}, options, RunShow);
   AddArgsCommand(*motor, {"read", "FILE", "the drive's motor data block into FILE (384 numbers, or a hex dump for .hex)"},
                  options, RunRead);
@@ -397,6 +553,22 @@ void RegisterMotorCommands(CLI::App& app, const Options& options) {
   AddNumber(write, "--calib", calib, 0, 255, false,
             "calibration byte of a second-generation device (default: the device's)");
   AddFreeArgs(write, args, "FILE", "the block file");
+  auto repairOffset = std::make_shared<int64_t>(-1);
+  auto repairCalib = std::make_shared<int64_t>(-1);
+  auto repairArgs = std::make_shared<Args>();
+  CLI::App* repair = AddCommand(
+      *motor,
+      {"repair", "FILE [--offset N] [--calib N]",
+       "bring back a device an interrupted write left unusable: out of diagnostics mode, checksum made whole, "
+       "FILE's block written and verified"},
+      [&options, repairOffset, repairCalib, repairArgs] {
+        return RunRepair(options, *repairArgs, *repairOffset, *repairCalib);
+      });
+  AddNumber(repair, "--offset", repairOffset, 0, 255, false,
+            "sine offset to store (default: the device's, or its EEPROM's when the flash lost it)");
+  AddNumber(repair, "--calib", repairCalib, 0, 255, false,
+            "calibration byte (default: the device's; needed when the flash lost it)");
+  AddFreeArgs(repair, repairArgs, "FILE", "the block file");
   AddArgsCommand(*motor,
                  {"check", "[FILE]",
                   "the feedback device's generation and the drive's block, or the block compared with FILE"},

@@ -10,7 +10,7 @@
 
 namespace velmo::tool {
 
-// motor show|read|write|check, tqk get|set.
+// motor show|read|write|repair|check, tqk get|set.
 void RegisterMotorCommands(CLI::App& app, const Options& options);
 
 // A block file: 384 decimal numbers separated by blanks or line ends, or,

@@ -17,7 +17,7 @@
 #include "tools/velmo/names.h"
 #include "tools/velmo/ui.h"
 #include "velmo.h"
-#include "velmo/status/status_codes.h"
+#include "velmo_status.h"
 #include "velmo/catalogue/catalogue.h"
 #include "velmo/image/enum_rules.h"
 #include "velmo/state/offline_node.h"
@@ -215,7 +215,7 @@ int RunOfflineSet(const Options& options, const Args& args) {
     // The image refuses a name it does not know as an invalid parameter;
     // say so before the value is judged against a variable that is not there.
     if (!IsVariableName(name)) {
-      return FailStatusForName("set " + name, status::kInvalidParameter, name);
+      return FailStatusForName("set " + name, VELMO_INVALID_PARAMETER, name);
     }
     std::optional<double> value = ParseValue(name, args[i + 1]);
     if (!value) return Fail("'" + args[i + 1] + "' is neither a number nor a choice of " + name);

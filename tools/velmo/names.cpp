@@ -9,7 +9,7 @@
 #include "tools/velmo/commands.h"
 #include "velmo/catalogue/catalogue.h"
 #include "velmo.h"
-#include "velmo/status/status_codes.h"
+#include "velmo_status.h"
 
 namespace velmo::tool {
 
@@ -93,7 +93,7 @@ int FailNotAVariable(const std::string& typed) {
 }
 
 int FailStatusForName(const std::string& what, int status, const std::string& typed) {
-  if (status != status::kInvalidParameter || IsVariableName(typed)) return FailStatus(what, status);
+  if (status != VELMO_INVALID_PARAMETER || IsVariableName(typed)) return FailStatus(what, status);
   return Fail(what + " failed: status " + std::to_string(status) + ": " +
               UnknownVariableText(typed));
 }

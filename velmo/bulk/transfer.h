@@ -25,7 +25,9 @@ int32_t NvReadLoop(const Selection& selection, int32_t node);
 // Live write: only the variables the drive's version rules support, each
 // re-encoded for the drive's logic version around its write; a read-back
 // mismatch of a motor parameter the drive may take from the feedback device
-// does not stop it. 10000 + the number written.
+// does not stop it. 10000 + the number written. An offline node's DeadBand
+// that cannot be re-encoded for the drive (23, or 80000 + c for the node's
+// state) stops both write loops.
 int32_t LiveWriteLoop(const Selection& selection, int32_t node);
 // EEPROM write of every variable the drive's LogicVer has. 10000 + the
 // number walked, or the failure of the last logic re-encoding undone (which
@@ -53,7 +55,7 @@ Selection WriteSelection(ParamSet set);  // user (fieldbus variant on the fieldb
 // The eight set operations on the current node: 1 or the loop's failure with
 // the context of the operation (10000 live read, 20000 live write, 30000
 // EEPROM read, 40000 EEPROM write; 80000 + c when the model read before a live
-// read fails).
+// read fails, or from a write when the node's state could not be read).
 int32_t ReadFromDrive(ParamSet set);
 int32_t WriteToDrive(ParamSet set);
 int32_t ReadFromNV(ParamSet set);

@@ -117,14 +117,16 @@ int32_t EnumValue(std::string_view name, std::string_view text, int32_t node, in
 }
 
 // A numeric text converted with the data type and stored after the limit
-// test; a refused value leaves the slot as it was.
+// test; a refused value leaves the slot as it was. A dead time the node's
+// register cannot hold is refused aloud (23): it is a power-stage setting,
+// and keeping the old one without a word would change it unseen.
 int32_t PutNumber(std::string_view name, int32_t datatype, int32_t mode, int32_t model,
                   std::string_view text, int32_t node) {
   int32_t raw = 0;
   const int32_t c = EngineeringToRaw(datatype, mode, model, LeadingNumber(text), node, &raw);
   if (c != st::kSuccess) return c;
-  online::WriteSlot(name, raw, mode, node);
-  return st::kSuccess;
+  const int32_t stored = online::WriteSlot(name, raw, mode, node);
+  return catalogue::UpperKey(name) == "DEADBAND" ? stored : st::kSuccess;
 }
 
 // The command values of the set being applied. The first of CmdGain,

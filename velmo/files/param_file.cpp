@@ -7,12 +7,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
 
+#include "platform/file_save.h"
 #include "velmo/defaults/defaults.h"
 #include "velmo/image/enum_rules.h"
 #include "velmo/image/offline_image.h"
@@ -445,21 +444,15 @@ int32_t WriteParamFile(const char* fileName, catalogue::Selection variables, boo
   if (fileName == nullptr || *fileName == '\0') return st::kCannotOpenFile;
   // The set goes to a file beside the target, which replaces the target only
   // when the whole set is written: a failure leaves the old file as it was.
-  const std::string target(fileName);
-  const std::string temporary = target + ".velmo-tmp";
-  std::FILE* f = std::fopen(temporary.c_str(), "w");
-  if (f == nullptr) return st::kCannotOpenFile;
-  int32_t c = WriteAll(f, variables, isMfg, model, controlMode, driveType, commandSource, node);
-  if (std::fclose(f) != 0 && c == st::kSuccess) c = st::kCannotOpenFile;
-  std::error_code ec;
-  if (c == st::kSuccess) {
-    std::filesystem::rename(temporary, target, ec);
-    if (ec) c = st::kCannotOpenFile;
-  }
+  platform::FileSave save;
+  if (!save.Open(fileName)) return st::kCannotOpenFile;
+  int32_t c = WriteAll(save.File(), variables, isMfg, model, controlMode, driveType, commandSource,
+                       node);
   if (c != st::kSuccess) {
-    std::filesystem::remove(temporary, ec);
+    save.Abandon();
     return c;
   }
+  if (!save.Commit()) return st::kCannotOpenFile;
   return kWriteSuccessBase + static_cast<int32_t>(variables.size());
 }
 

@@ -39,6 +39,10 @@ inline constexpr int32_t kBlockTimeoutMs = 6000;
 inline constexpr int kOtherAnswersLimit = 10;
 // Busy answers keep a wait going for at most this many times its timeout.
 inline constexpr int kBusyTimeoutsLimit = 4;
+// After the end byte to an engine that fell silent mid-transfer, the link
+// stays quiet this long: longer than the gap after which a drive drops the
+// first byte of a request whose second byte never came.
+inline constexpr uint32_t kSilentEndPauseMs = 200;
 // ConfigFlash lets the FPGA reload for this long.
 inline constexpr uint32_t kConfigPauseMs = 500;
 

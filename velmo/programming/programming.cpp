@@ -152,10 +152,21 @@ int32_t StreamImage(const StreamPlan& plan, platform::WindowHandle window) {
       }
     }
     if (serial) {
-      // No answer in time: the previous one stands.
+      const bool last = b + 1 == blocks;
       int32_t answer = 0;
-      if (GetISPStatus(&answer, kBlockTimeoutMs) == st::kSuccess) lastAnswer = answer;
-      if (b + 1 < blocks && lastAnswer != kAnswerReady) {
+      if (GetISPStatus(&answer, kBlockTimeoutMs) == st::kSuccess) {
+        lastAnswer = answer;
+      } else if (!last) {
+        // A silent engine may have left programming mode: every further byte
+        // would reach the drive as a register request. Stop here. Such a
+        // drive takes the end byte as the first half of a request: the pause
+        // lets it drop that byte before the next request comes.
+        EndSession();
+        platform::SleepMs(kSilentEndPauseMs);
+        return st::kProgramNoAnswer;
+      }
+      // After the last block the finished wait below decides.
+      if (!last && lastAnswer != kAnswerReady) {
         EndSession();
         return st::kProgramBlockRefused;
       }

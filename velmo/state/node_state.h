@@ -27,6 +27,10 @@ struct NodeRecord {
   int32_t logicVersion = 0;     // assumed logic version (unused for node 0)
   uint8_t programmableEncoder = 0;
   uint8_t biquadInFile = 0;     // the file last read for the node held BiQuad coefficients
+  // DeadBand register width (5 or 6 bits) of the drive an offline node was
+  // read from; 0 when it stands for no drive read: then the 6-bit width,
+  // which holds every drive's values and all the model defaults.
+  int32_t deadBandWidth = 0;
 };
 
 struct NodeState {
@@ -39,6 +43,8 @@ struct NodeState {
   // Raw current limits kept across the logic-version conversion of a transfer.
   int32_t keptILmtPlusRaw = 0;
   int32_t keptILmtMinusRaw = 0;
+  // An offline node's DeadBand width kept across the same conversion.
+  int32_t keptDeadBandWidth = 0;
 
   // The command values of the set being applied (set-from-text up to its
   // "END"): which of CmdGain, CmdOffset and CmdSrc it carried and their

@@ -139,10 +139,10 @@ const std::vector<Expect> kMfgCommon = {
     {"VBusRG", nullptr, {396.6, 396.6, 91, 91, 396.6, 396.6, 396.6, 396.6}},
     {"VBusUV", nullptr, {-7.4, -7.4, 17.1, 17.1, 150, 150, 150, -7.4}},
 };
-// Offline the DeadBand register is 5 bits wide (up to 3.1): the 3.5 of RM-120
-// and RM-60 fails the limit test and the slot keeps its 2.2.
+// An offline node read from no drive holds the 6-bit DeadBand (up to 6.3), so
+// the 3.5 of RM-120 and RM-60 is what it holds.
 const std::vector<Expect> kMfg3 = {
-    {"DeadBand", nullptr, {2.2, 2.2, 1, 1, 2.2, 2.5, 2.5, 2.2}},
+    {"DeadBand", nullptr, {2.2, 2.2, 1, 1, 3.5, 2.5, 2.5, 3.5}},
     {"PWMFreq", nullptr, {10.42, 10.42, 15.63, 15.63, 8.22, 8.22, 8.22, 8.22}},
 };
 const std::vector<Expect> kMfg4 = {

@@ -348,15 +348,21 @@ TEST_F(ProgrammingTest, AnswersThatNeverCome) {
     int logic;
     Point at;
     int32_t want;
+    Failure failure = Failure::Never;
+    int stopAfter = 0;
   } cases[] = {
       {"ISC ready", 3, Point::Ready, st::kProgramNoAnswer},
       {"ISC finished", 3, Point::Finished, st::kProgramNoAnswer},
       {"I00 finished", 4, Point::Finished, st::kProgramDataChecksum},
+      // No answer after a block other than the last: the transfer stops there.
+      {"ISC block", 3, Point::Block, st::kProgramNoAnswer},
+      {"I00 after five blocks", 4, Point::Block, st::kProgramNoAnswer, Failure::Stop, 5},
   };
   for (const Case& c : cases) {
     sim::IspOptions options;
     options.failAt = c.at;
-    options.failure = Failure::Never;
+    options.failure = c.failure;
+    options.stopAfter = c.stopAfter;
     Connect(c.logic, options);
     const std::string path = c.logic == 4 ? I00File(Pattern(flash::kI00ImageBytes, 17))
                                           : IscFile(Pattern(flash::kIscImageBytes, 17));
@@ -364,6 +370,11 @@ TEST_F(ProgrammingTest, AnswersThatNeverCome) {
         << c.what;
     ExpectSessionEnded();
     EXPECT_FALSE(engine_->InTransfer()) << c.what;
+    if (c.at == Point::Block) {
+      // The block after the last answered one, then the end byte.
+      const std::size_t block = c.logic == 4 ? 256 : 512;
+      EXPECT_EQ(RawBytes(), (static_cast<std::size_t>(c.stopAfter) + 1) * block + 1) << c.what;
+    }
     InitComPort(0, 19200);
     sim::RemoveInProcessDrive();
   }

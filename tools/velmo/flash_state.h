@@ -1,0 +1,30 @@
+// Seam (the velmo tool's flash commands and a commissioning page's server):
+// what state a drive is left in after a programming run failed. A failed run
+// may have left the engine silent mid-transfer, and bytes of the image may
+// then have reached the drive as register writes: the drive may be enabled,
+// or its registers may no longer read as they did.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace velmo::tool {
+
+// What is read of the drive before a run, to hold the state after it against.
+struct DriveStateBefore {
+  bool read = false;  // both values were read
+  int32_t model = 0;
+  int32_t mode = 0;   // the control mode
+};
+
+// Reads the drive's model and control mode on the open link (a failed read
+// is noted, not an error).
+DriveStateBefore ReadDriveStateBefore();
+
+// After a failed run: reads `Enabled`, the model and the mode back and returns the
+// warnings to show the user, one sentence each; empty when the drive is off
+// and reads as before.
+std::vector<std::string> DriveStateAfterFailure(const DriveStateBefore& before);
+
+}  // namespace velmo::tool
