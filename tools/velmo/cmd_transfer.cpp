@@ -231,6 +231,24 @@ int RunRestore(const Options& options, const std::string& file, bool mfg, const 
   return 0;
 }
 
+// A diff side of the options: the offline node's image, else the drive on
+// the link (its EEPROM with nv), opened into *link. False after printing why.
+bool ImageOrDriveSide(const Options& options, bool nv, const char* what, jobs::Side* side,
+                      std::string* title, std::unique_ptr<Connection>* link) {
+  if (IsOffline(options)) {
+    if (!PrepareOfflineNode(options)) return false;
+    side->where = jobs::Where::kImage;
+    side->node = options.node;
+    *title = "node " + std::to_string(options.node);
+    return true;
+  }
+  *link = std::make_unique<Connection>();
+  if (!OpenDrive(options, link->get(), what)) return false;
+  side->where = Store(nv);
+  *title = nv ? "drive EEPROM" : "drive";
+  return true;
+}
+
 int RunDiffDefaults(const Options& options, const Args& args, bool nv) {
   if (args.size() > 1) return Fail("usage: velmo diff --defaults [FILE] [--nv]");
   jobs::Side side;
@@ -242,18 +260,11 @@ int RunDiffDefaults(const Options& options, const Args& args, bool nv) {
     if (!jobs::FileSetOf(args[0], nullptr)) return Fail("cannot read " + args[0]);
     side.file = args[0];
     title = std::filesystem::path(args[0]).filename().string();
-  } else if (IsOffline(options)) {
-    if (nv) return Fail("--nv compares with a drive's EEPROM");
-    if (options.node == 0) return Fail("diff --defaults needs a drive, an offline --node 1 to 6 or a FILE");
-    if (!PrepareOfflineNode(options)) return 1;
-    side.where = jobs::Where::kImage;
-    side.node = options.node;
-    title = "node " + std::to_string(options.node);
   } else {
-    link = std::make_unique<Connection>();
-    if (!OpenDrive(options, link.get(), "diff --defaults")) return 1;
-    side.where = Store(nv);
-    title = nv ? "drive EEPROM" : "drive";
+    if (IsOffline(options) && nv) return Fail("--nv compares with a drive's EEPROM");
+    if (IsOffline(options) && options.node == 0)
+      return Fail("diff --defaults needs a drive, an offline --node 1 to 6 or a FILE");
+    if (!ImageOrDriveSide(options, nv, "diff --defaults", &side, &title, &link)) return 1;
   }
   std::vector<jobs::DiffRow> rows;
   jobs::Outcome o;
@@ -288,16 +299,8 @@ int RunDiff(const Options& options, const Args& args, bool nv, bool defaults) {
   if (twoFiles) {
     other.file = args[1];
     otherTitle = std::filesystem::path(args[1]).filename().string();
-  } else if (IsOffline(options)) {
-    if (!PrepareOfflineNode(options)) return 1;
-    other.where = jobs::Where::kImage;
-    other.node = options.node;
-    otherTitle = "node " + std::to_string(options.node);
-  } else {
-    link = std::make_unique<Connection>();
-    if (!OpenDrive(options, link.get(), "diff")) return 1;
-    other.where = Store(nv);
-    otherTitle = nv ? "drive EEPROM" : "drive";
+  } else if (!ImageOrDriveSide(options, nv, "diff", &other, &otherTitle, &link)) {
+    return 1;
   }
   std::vector<jobs::DiffRow> rows;
   jobs::Outcome o;
