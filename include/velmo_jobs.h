@@ -152,4 +152,33 @@ VELMO_JOBS_API int32_t VelmoJobs_LastFailure(int32_t* status, int32_t* line, cha
 VELMO_JOBS_API int32_t VelmoJobs_WarningCount(void);
 VELMO_JOBS_API int32_t VelmoJobs_Warning(int32_t index, char* text, int32_t size);
 
+/* --- the change journal and the finer comparisons --- */
+
+/* The change journal: from now on every variable a job changes on the drive
+ * (VelmoJobs_Restore, VelmoJobs_WriteFile, VelmoJobs_Defaults of node 0,
+ * VelmoJobs_SetLive, VelmoJobs_RestoreOnly) is appended, with the value the
+ * drive held before, to the journal of the drive's serial number in dir (the
+ * user's state folder when dir is null or empty). command names the changes
+ * there (null: "jobs"). enabled 0 turns it off. 1, or VELMO_JOBS_E_WRITE_FILE
+ * when the folder cannot be made. */
+VELMO_JOBS_API int32_t VelmoJobs_SetJournal(int32_t enabled, const char* dir, const char* command);
+/* One live variable of the drive written and read back, journaled when the
+ * journal is on; stored: one double, the value read back (may be null). */
+VELMO_JOBS_API int32_t VelmoJobs_SetLive(const char* name, double value, double* stored);
+/* Only the named variables of a parameter file (names: "KVP,KIP") into the
+ * drive's live registers, and with eeprom non-zero its EEPROM first. A name
+ * the file lacks refuses everything (VELMO_JOBS_E_ARGUMENT, the names as
+ * warnings). */
+VELMO_JOBS_API int32_t VelmoJobs_RestoreOnly(int32_t set, const char* fileName, const char* names,
+                                             int32_t eeprom);
+/* A side (kind, node, fileName as for VelmoJobs_Diff) against the model's
+ * default set; the rows that differ as for VelmoJobs_Diff, the default as b. */
+VELMO_JOBS_API int32_t VelmoJobs_DiffDefaults(int32_t set, int32_t kind, int32_t node,
+                                              const char* fileName, int32_t* rows);
+/* Node's set into a file of only the variables that differ from the model's
+ * defaults. */
+VELMO_JOBS_API int32_t VelmoJobs_SaveChanged(int32_t set, int32_t node, const char* fileName);
+/* The commissioning report of the drive on the link as one HTML page. */
+VELMO_JOBS_API int32_t VelmoJobs_Report(const char* fileName);
+
 #endif

@@ -40,7 +40,7 @@ RANKS = [
 ]
 
 # The jobs layer runs on libVelmo's exports: of the library it includes only
-# the public headers and its own folder.
+# the public headers, its own folder and the operating-system seam.
 JOBS = "velmo/jobs/"
 
 # The subsystems above the image stay independent of each other, except that a
@@ -61,6 +61,7 @@ TOOL_ALLOWED = {
     "platform/process.h",   # a worker process per serial port for the bus commands
     "platform/pty.h",       # Ctrl-C during the bus commands; serve waits for the termination signal
     "platform/random.h",    # serve's access token and browser start
+    "platform/run_program.h",  # the browser that prints a report
     "platform/terminal.h",
     "sim/bus_spec.h",
     "sim/drive.h",
@@ -121,8 +122,8 @@ def check_velmo_include(src, target):
         return None
     if target.startswith(("sim/", "tools/", "tests/")):
         return "the libraries never include " + target.split("/")[0] + "/"
-    if src.startswith(JOBS) and not target.startswith(JOBS):
-        return "the jobs layer uses the public headers and its own folder only"
+    if src.startswith(JOBS) and not target.startswith((JOBS, "platform/")):
+        return "the jobs layer uses the public headers, its own folder and platform/ only"
     own = rank_of(src)
     other = rank_of(target)
     if other is None:

@@ -109,7 +109,7 @@ TEST_F(SetCommands, FailuresNameTheVariableTheStatusAndItsMessage) {
       {"--node 2 save user " + Path("no/such/dir.txt"), "failed: status 60031: "},
       {"--node 2 --model 20 defaults user", "velmo: defaults user failed: status 100109: "},
       {"defaults user", "velmo: defaults needs an offline node"},
-      {"--node 2 save both x.txt", "usage: velmo save user|mfg FILE"},
+      {"--node 2 save both x.txt", "usage: velmo save [--changed] user|mfg FILE"},
       {"--node 2 --file " + Path("bad.txt") + " get KVP", "line 2, OpMode failed: status 50223"},
   };
   for (const Case& c : cases) {

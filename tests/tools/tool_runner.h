@@ -27,8 +27,13 @@ inline ToolRun RunTool(const std::string& args, const std::string& env = "") {
   // the runs of one test.
   static int counter = 0;
   const std::string errFile = ProgramTempFolder().File("tool_err_" + std::to_string(++counter));
-  const std::string command = (env.empty() ? "" : env + " ") + "'" + VELMO_TOOL + "' " + args +
-                              " 2>'" + errFile + "'";
+  // The tool journals every change it makes to a drive: into the program's
+  // own folder, never the user's, unless the test names a place itself.
+  const std::string journal = env.find("XDG_STATE_HOME") == std::string::npos
+                                  ? "XDG_STATE_HOME='" + ProgramTempFolder().File("state") + "' "
+                                  : "";
+  const std::string command = journal + (env.empty() ? "" : env + " ") + "'" + VELMO_TOOL + "' " +
+                              args + " 2>'" + errFile + "'";
   ToolRun run;
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return run;

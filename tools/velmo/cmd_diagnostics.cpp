@@ -19,14 +19,13 @@
 #include "tools/velmo/typed_input.h"
 #include "tools/velmo/ui.h"
 #include "velmo.h"
+#include "velmo/jobs/fault_history.h"
 #include "velmo/image/link_queries.h"
 
 namespace velmo::tool {
 
 namespace {
 
-constexpr int kHistoryEntries = 64;
-constexpr int kEntryBytes = 8;
 constexpr std::size_t kTrendWidth = 24;
 
 std::string Number(double v) {
@@ -156,73 +155,28 @@ int RunEnabled(const Options& options, const Args& args) {
 
 // --- faults ----------------------------------------------------------------------
 
-// A lost reply on a noisy line is retried this often before the command fails.
-constexpr int kHistoryTries = 3;
-
-// One byte of the fault history: MTRAddress selects it, FaultHistory reads it,
-// both with their status (GetFaultHistory_Velmo would give 0 for a byte it
-// could not read, which is also the code of an empty entry). Status 1 with
-// *byte set, else the last failure's status.
-int32_t ReadHistoryByte(int entry, int index, uint8_t* byte) {
-  int32_t status = 0;
-  for (int attempt = 0; attempt < kHistoryTries; ++attempt) {
-    status = PutVariableOnline_Velmo("MTRAddress", entry * kEntryBytes + index);
-    if (status != 1) continue;
-    double value = 0;
-    status = GetVariableOnline_Velmo("FaultHistory", &value);
-    if (status != 1) continue;
-    *byte = value > 0 && value < 256 ? static_cast<uint8_t>(value) : 0;
-    return 1;
-  }
-  return status;
-}
-
-// An entry's first byte is the fault code; FAULTHISPNTR names the entry the
-// drive writes next, so the newest lies just before it. An entry whose code
-// is 0 ("No Fault") records nothing; its other bytes are not read, which
-// keeps a sparse history quick on a slow line. A byte that cannot be read
-// fails the command rather than leave an entry out or show it wrong.
+// The history is read so that a byte lost on a noisy line fails the command
+// rather than leave an entry out or show it wrong (velmo/jobs/fault_history.h).
 int RunFaults(const Options& options, const Args& args) {
   if (!args.empty()) return Fail("usage: velmo faults");
   Connection link;
   if (!OpenDrive(link, options, "faults")) return 1;
-  double pointer = 0;
-  int32_t status = GetVariableOnline_Velmo("FAULTHISPNTR", &pointer);
-  if (status != 1) return FailStatus("reading FAULTHISPNTR", status);
-  // The history is read through the motor memory's address: put it back after.
-  double address = 0;
-  status = GetVariableOnline_Velmo("MTRAddress", &address);
-  if (status != 1) return FailStatus("reading MTRAddress", status);
-  const int next = static_cast<int>(pointer) & (kHistoryEntries - 1);
+  std::vector<jobs::FaultEntry> entries;
+  std::string where;
+  const int32_t status = jobs::ReadFaultHistory(&entries, &where);
+  if (status != 1) return FailStatus("reading " + where, status);
+  if (entries.empty()) {
+    std::printf("no faults recorded\n");
+    return 0;
+  }
   Table table({{"#", Align::right}, {"Entry", Align::right}, {"Code", Align::right}, {"Fault"},
                {"Bytes"}});
   int shown = 0;
-  for (int k = 1; k <= kHistoryEntries; ++k) {
-    const int entry = (next - k + kHistoryEntries) % kHistoryEntries;
-    std::array<uint8_t, kEntryBytes> bytes{};
-    for (int i = 0; i < kEntryBytes; ++i) {
-      status = ReadHistoryByte(entry, i, &bytes[static_cast<std::size_t>(i)]);
-      if (status != 1) {
-        PutVariableOnline_Velmo("MTRAddress", address);
-        return FailStatus("reading byte " + std::to_string(i) + " of fault history entry " +
-                              std::to_string(entry),
-                          status);
-      }
-      if (bytes[0] == 0) break;
-    }
-    if (bytes[0] == 0) continue;
-    char text[240] = {};
-    std::string fault = GetValStr_Velmo("FaultCode", bytes[0], text) ? text : "unknown fault code";
+  for (const jobs::FaultEntry& e : entries) {
     std::string hex;
-    for (uint8_t b : bytes) hex += (hex.empty() ? "" : " ") + Hex2(b);
-    table.AddRow({std::to_string(++shown), std::to_string(entry), std::to_string(bytes[0]), fault,
-                  hex});
-  }
-  status = PutVariableOnline_Velmo("MTRAddress", address);
-  if (status != 1) return FailStatus("putting MTRAddress back", status);
-  if (shown == 0) {
-    std::printf("no faults recorded\n");
-    return 0;
+    for (uint8_t b : e.bytes) hex += (hex.empty() ? "" : " ") + Hex2(b);
+    table.AddRow({std::to_string(++shown), std::to_string(e.entry), std::to_string(e.bytes[0]),
+                  e.text, hex});
   }
   table.Print();
   return 0;

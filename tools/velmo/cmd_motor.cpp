@@ -13,10 +13,10 @@
 #include <utility>
 
 #include "tools/velmo/connection.h"
-#include "tools/velmo/motor_fields.h"
 #include "tools/velmo/typed_input.h"
 #include "tools/velmo/ui.h"
 #include "velmo.h"
+#include "velmo/jobs/motor_fields.h"
 #include "velmo/motordata/progress.h"
 
 namespace velmo::tool {
@@ -44,6 +44,7 @@ constexpr int32_t kDiagNotLeft = 51;  // the library's code for a device that st
 // What a refused write needs after an interrupted one.
 constexpr const char* kRepairHint = "run velmo motor repair FILE (with --calib N when its calibration byte was lost)";
 
+// The named fields, in the library's table order.
 constexpr const char* kCalibParams[] = {"RDSINOffset", "SINGain"};
 
 int Usage(const char* usage) { return Fail(std::string("usage: velmo ") + usage); }
@@ -182,7 +183,7 @@ int RunShow(const Options& options, const Args& args) {
   const int32_t status = LoadShowData_TQKMDB();
   if (status != kSuccess) return FailStatus("motor show: reading the fields", status);
   Table table({{"Name"}, {"Value", Align::right}, {"Unit"}});
-  for (const char* name : kMotorFields) {
+  for (const char* name : jobs::kMotorFields) {
     char value[60] = {};  // the library writes up to 47 bytes
     char unit[16] = {};   // and up to 13
     const int32_t shown = GetMotorData_TQKMDB(name, value);

@@ -13,6 +13,7 @@
 #include "tools/velmo/typed_input.h"
 #include "tools/velmo/cmd_offline.h"
 #include "tools/velmo/connection.h"
+#include "tools/velmo/journal_option.h"
 #include "tools/velmo/names.h"
 #include "velmo.h"
 #include "velmo/image/enum_rules.h"
@@ -115,6 +116,8 @@ int GetOnline(const Options& options, const Args& args) {
 int SetOnline(const Options& options, const Args& args) {
   Connection link;
   if (!link.Open(options) || !RefreshModelAndMode()) return 1;
+  jobs::ChangeRecorder recorder = JournalFor(options, "set");
+  if (!ReadyToJournal(recorder)) return 1;
   for (std::size_t i = 0; i + 1 < args.size(); i += 2) {
     const std::string name = StandardName(args[i]);
     if (name.empty()) return FailNotAVariable(args[i]);
@@ -139,11 +142,9 @@ int SetOnline(const Options& options, const Args& args) {
     if (name == "VerLW") return Fail("VerLW is the drive's firmware version; it cannot be set");
     const std::optional<double> value = ParseValue(name, given);
     if (!value) return Fail("'" + given + "' is neither a number nor a choice of " + name);
-    int32_t status = PutVariableOnline_Velmo(name.c_str(), *value);
-    if (status != 1) return FailStatus("set " + name, status);
     double stored = 0;
-    status = GetVariableOnline_Velmo(name.c_str(), &stored);
-    if (status != 1) return FailStatus("get " + name, status);
+    const int32_t status = jobs::SetLiveJournaled(recorder, name, *value, &stored);
+    if (status != 1) return FailStatus("set " + name, status);
     std::string line;
     if (!Describe(name, stored, &line)) return 1;
     std::printf("%s\n", line.c_str());

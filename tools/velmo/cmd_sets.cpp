@@ -1,13 +1,17 @@
 #include "tools/velmo/cmd_sets.h"
 
+#include <CLI.hpp>
+
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 
 #include "tools/velmo/cmd_offline.h"
 #include "velmo.h"
+#include "velmo/jobs/defaults_diff.h"
 #include "velmo/jobs/jobs.h"
 
 namespace velmo::tool {
@@ -43,13 +47,15 @@ bool Offline(const Options& options, const char* command) {
   return false;
 }
 
-int RunSave(const Options& options, const Args& args) {
-  if (args.size() != 2 || SetOf(args[0]) < 0) return Fail("usage: velmo save user|mfg FILE");
+int RunSave(const Options& options, const Args& args, bool changed) {
+  if (args.size() != 2 || SetOf(args[0]) < 0) return Fail("usage: velmo save [--changed] user|mfg FILE");
   if (!Offline(options, "save") || !PrepareOfflineNode(options)) return 1;
   const int set = SetOf(args[0]);
-  const jobs::Outcome o = jobs::Save(JobSet(set), options.node, args[1]);
+  const jobs::Outcome o = changed ? jobs::SaveChanged(JobSet(set), options.node, args[1])
+                                  : jobs::Save(JobSet(set), options.node, args[1]);
   if (!o.ok()) return FailJob("save " + args[1], o);
-  std::printf("saved the %s set of node %d to %s\n", SetName(set), options.node, args[1].c_str());
+  std::printf("saved the %s set of node %d to %s%s\n", SetName(set), options.node, args[1].c_str(),
+              changed ? " (what differs from the model's defaults)" : "");
   return 0;
 }
 
@@ -82,8 +88,13 @@ int RunDefaults(const Options& options, const Args& args) {
 }  // namespace
 
 void RegisterSetCommands(CLI::App& app, const Options& options) {
-  AddArgsCommand(app, {"save", "user|mfg FILE", "write the node's user or manufacturing set to a parameter file"},
-                 options, RunSave);
+  auto changed = std::make_shared<bool>(false);
+  auto args = std::make_shared<Args>();
+  CLI::App* save = AddCommand(
+      app, {"save", "[--changed] user|mfg FILE", "write the node's user or manufacturing set to a parameter file"},
+      [&options, changed, args] { return RunSave(options, *args, *changed); });
+  save->add_flag("--changed", *changed, "only the variables that differ from the model's defaults");
+  AddFreeArgs(save, args, "SET FILE", "user or mfg, and the file");
   AddArgsCommand(app, {"load", "user|mfg FILE", "read a parameter file into the node's image"},
                  options, RunLoad);
   AddArgsCommand(app, {"defaults", "user|mfg", "apply the model's default set to the node's image"},

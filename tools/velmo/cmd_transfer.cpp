@@ -14,9 +14,12 @@
 #include "tools/velmo/cmd_offline.h"
 #include "tools/velmo/cmd_sets.h"
 #include "tools/velmo/connection.h"
+#include "tools/velmo/journal_option.h"
 #include "tools/velmo/ui.h"
 #include "velmo.h"
 #include "velmo/bulk/progress.h"
+#include "velmo/jobs/change_record.h"
+#include "velmo/jobs/defaults_diff.h"
 #include "velmo/jobs/jobs.h"
 #include "velmo/state/offline_node.h"
 
@@ -155,6 +158,9 @@ int RunWrite(const Options& options, int set, bool nv) {
   // The set's file of the carried image, over the drive's own set: what the
   // file does not carry stays as the drive has it.
   const std::string file = set == 0 ? options.file : options.file + ".mfg";
+  jobs::ChangeRecorder recorder = JournalFor(options, what);
+  if (!ReadyToJournal(recorder)) return 1;
+  jobs::JobJournalScope journal(&recorder);
   BarWatch watch;
   const jobs::Outcome o = jobs::WriteFile(JobSet(set), Store(nv), file);
   ShowWarnings(o);
@@ -178,22 +184,106 @@ int RunBackup(const Options& options, const std::string& file, bool mfg) {
   return 0;
 }
 
-int RunRestore(const Options& options, const std::string& file, bool mfg) {
+// "A,B" and "A B" as names, each as typed.
+std::vector<std::string> NameList(const std::string& text) {
+  std::vector<std::string> names;
+  std::string name;
+  for (char c : text + ",") {
+    if (c == ',' || c == ' ') {
+      if (!name.empty()) names.push_back(name);
+      name.clear();
+    } else {
+      name += c;
+    }
+  }
+  return names;
+}
+
+int RunRestore(const Options& options, const std::string& file, bool mfg, const std::string& only,
+               bool nv) {
   if (!NeedLink(options, "restore")) return 1;
+  if (nv && only.empty()) return Fail("restore writes the EEPROM and the live registers; --nv goes with --only");
+  const std::vector<std::string> names = NameList(only);
+  if (!only.empty() && names.empty()) return Fail("--only needs variable names: --only KVP,KIP");
   Connection link;
   if (!OpenDrive(options, &link, "restore " + file)) return 1;
+  jobs::ChangeRecorder recorder = JournalFor(options, "restore " + file);
+  if (!ReadyToJournal(recorder)) return 1;
+  jobs::JobJournalScope journal(&recorder);
   BarWatch watch;
-  const jobs::Outcome o = jobs::Restore(mfg ? jobs::Set::kMfg : jobs::Set::kUser, file);
+  const jobs::Set set = mfg ? jobs::Set::kMfg : jobs::Set::kUser;
+  const jobs::Outcome o =
+      names.empty() ? jobs::Restore(set, file) : jobs::RestoreOnly(set, file, names, nv);
+  if (!names.empty() && o.status == jobs::kArgument) {
+    std::string missing;
+    for (const std::string& name : o.warnings) missing += (missing.empty() ? "" : ", ") + name;
+    return Fail(file + " does not hold " + missing + "; nothing was written");
+  }
   ShowWarnings(o);
   if (!o.ok()) return FailJob("restore " + file, o);
+  if (!names.empty()) {
+    std::printf("restored %s of %s into the drive's %s\n", only.c_str(), file.c_str(),
+                nv ? "EEPROM and registers" : "registers");
+    return 0;
+  }
   std::printf("restored the %s set of %s into the drive's EEPROM and registers\n",
               SetName(mfg ? 1 : 0), file.c_str());
   return 0;
 }
 
+// A diff side of the options: the offline node's image, else the drive on
+// the link (its EEPROM with nv), opened into *link. False after printing why.
+bool ImageOrDriveSide(const Options& options, bool nv, const char* what, jobs::Side* side,
+                      std::string* title, std::unique_ptr<Connection>* link) {
+  if (IsOffline(options)) {
+    if (!PrepareOfflineNode(options)) return false;
+    side->where = jobs::Where::kImage;
+    side->node = options.node;
+    *title = "node " + std::to_string(options.node);
+    return true;
+  }
+  *link = std::make_unique<Connection>();
+  if (!OpenDrive(options, link->get(), what)) return false;
+  side->where = Store(nv);
+  *title = nv ? "drive EEPROM" : "drive";
+  return true;
+}
+
+int RunDiffDefaults(const Options& options, const Args& args, bool nv) {
+  if (args.size() > 1) return Fail("usage: velmo diff --defaults [FILE] [--nv]");
+  jobs::Side side;
+  std::string title;
+  std::unique_ptr<Connection> link;
+  if (args.size() == 1) {
+    if (!IsOffline(options)) return Fail("diff --defaults of a file needs no drive");
+    if (nv) return Fail("--nv compares with a drive's EEPROM");
+    if (!jobs::FileSetOf(args[0], nullptr)) return Fail("cannot read " + args[0]);
+    side.file = args[0];
+    title = std::filesystem::path(args[0]).filename().string();
+  } else {
+    if (IsOffline(options) && nv) return Fail("--nv compares with a drive's EEPROM");
+    if (IsOffline(options) && options.node == 0)
+      return Fail("diff --defaults needs a drive, an offline --node 1 to 6 or a FILE");
+    if (!ImageOrDriveSide(options, nv, "diff --defaults", &side, &title, &link)) return 1;
+  }
+  std::vector<jobs::DiffRow> rows;
+  jobs::Outcome o;
+  {
+    BarWatch watch;
+    o = jobs::DiffDefaults(side, nullptr, &rows);
+  }
+  ShowWarnings(o);
+  if (!o.ok()) return FailJob("diff --defaults", o);
+  Table table({{"Variable"}, {title, Align::right}, {"default", Align::right}, {"Unit"}});
+  for (const jobs::DiffRow& row : rows) table.AddRow({row.name, row.a, row.b, row.unit});
+  if (table.Rows() > 0) table.Print();
+  return 0;
+}
+
 // --- diff ---
 
-int RunDiff(const Options& options, const Args& args, bool nv) {
+int RunDiff(const Options& options, const Args& args, bool nv, bool defaults) {
+  if (defaults) return RunDiffDefaults(options, args, nv);
   if (args.empty() || args.size() > 2) return Fail("usage: velmo diff FILE [FILE2] [--nv]");
   const std::string& file = args[0];
   if (!jobs::FileSetOf(file, nullptr)) return Fail("cannot read " + file);
@@ -209,16 +299,8 @@ int RunDiff(const Options& options, const Args& args, bool nv) {
   if (twoFiles) {
     other.file = args[1];
     otherTitle = std::filesystem::path(args[1]).filename().string();
-  } else if (IsOffline(options)) {
-    if (!PrepareOfflineNode(options)) return 1;
-    other.where = jobs::Where::kImage;
-    other.node = options.node;
-    otherTitle = "node " + std::to_string(options.node);
-  } else {
-    link = std::make_unique<Connection>();
-    if (!OpenDrive(options, link.get(), "diff")) return 1;
-    other.where = Store(nv);
-    otherTitle = nv ? "drive EEPROM" : "drive";
+  } else if (!ImageOrDriveSide(options, nv, "diff", &other, &otherTitle, &link)) {
+    return 1;
   }
   std::vector<jobs::DiffRow> rows;
   jobs::Outcome o;
@@ -260,30 +342,40 @@ void RegisterTransferCommands(CLI::App& app, const Options& options) {
   }
   for (const bool isBackup : {true, false}) {
     auto mfg = std::make_shared<bool>(false);
+    auto only = std::make_shared<std::string>();
+    auto nv = std::make_shared<bool>(false);
     auto args = std::make_shared<Args>();
     const CommandInfo info =
         isBackup ? CommandInfo{"backup", "FILE [--mfg]",
                                "the drive's EEPROM user set (--mfg: manufacturing) into a file"}
-                 : CommandInfo{"restore", "FILE [--mfg]",
+                 : CommandInfo{"restore", "FILE [--mfg] [--only NAME,... [--nv]]",
                                "a parameter file into the drive's EEPROM and live registers"};
-    CLI::App* command = AddCommand(app, info, [&options, mfg, args, isBackup] {
+    CLI::App* command = AddCommand(app, info, [&options, mfg, only, nv, args, isBackup] {
       if (args->size() != 1) {
         return Fail(std::string("usage: velmo ") + (isBackup ? "backup" : "restore") +
-                    " FILE [--mfg]");
+                    (isBackup ? " FILE [--mfg]" : " FILE [--mfg] [--only NAME,... [--nv]]"));
       }
       return isBackup ? RunBackup(options, (*args)[0], *mfg)
-                      : RunRestore(options, (*args)[0], *mfg);
+                      : RunRestore(options, (*args)[0], *mfg, *only, *nv);
     });
     command->add_flag("--mfg", *mfg, "the manufacturing set");
+    if (!isBackup) {
+      command->add_option("--only", *only, "only these variables, into the live registers")
+          ->type_name("NAME,...");
+      command->add_flag("--nv", *nv, "with --only: also into the EEPROM");
+    }
     AddFreeArgs(command, args, "FILE", "parameter file");
   }
   auto nv = std::make_shared<bool>(false);
+  auto defaults = std::make_shared<bool>(false);
   auto args = std::make_shared<Args>();
   CLI::App* diff = AddCommand(
-      app, {"diff", "FILE [FILE2] [--nv]",
+      app, {"diff", "FILE [FILE2] [--nv] | --defaults [FILE]",
             "what differs between a parameter file and the drive, the image or FILE2"},
-      [&options, nv, args] { return RunDiff(options, *args, *nv); });
+      [&options, nv, defaults, args] { return RunDiff(options, *args, *nv, *defaults); });
   diff->add_flag("--nv", *nv, "the drive's EEPROM instead of its live registers");
+  diff->add_flag("--defaults", *defaults,
+                 "the drive, the --node image or FILE against the model's defaults");
   AddFreeArgs(diff, args, "FILE", "parameter files");
 }
 

@@ -197,6 +197,10 @@ void AddGlobalOptions(CLI::App& app, Options& o) {
   app.add_option("--file", o.file, "carry the offline image between runs in this file")
       ->multi_option_policy(last);
   app.add_flag("--trace", o.trace, "show the drive registers touched");
+  app.add_option("--journal", o.journalDir, "keep the change journal in folder DIR")
+      ->type_name("DIR")
+      ->multi_option_policy(last);
+  app.add_flag("--no-journal", o.noJournal, "do not journal this command's changes");
   for (const char* key : {"--fieldbus", "--ip"}) {
     app.add_option_function<std::string>(
            key,

@@ -14,6 +14,8 @@
 #include "tools/velmo/cmd_catalogue.h"
 #include "tools/velmo/cmd_diagnostics.h"
 #include "tools/velmo/cmd_flash.h"
+#include "tools/velmo/cmd_journal.h"
+#include "tools/velmo/cmd_report.h"
 #include "tools/velmo/cmd_link.h"
 #include "tools/velmo/cmd_motor.h"
 #include "tools/velmo/cmd_offline.h"
@@ -44,6 +46,8 @@ void RegisterAllCommands(CLI::App& app, const Options& options) {
 #if defined(VELMO_HAVE_SERVE)
   RegisterServeCommand(app, options);         // serve
 #endif
+  RegisterJournalCommands(app, options);      // history, undo
+  RegisterReportCommands(app, options);       // report
 }
 
 int Fail(const std::string& message) {

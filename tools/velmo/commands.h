@@ -79,6 +79,9 @@ struct Options {
   std::vector<int> nodes;
   std::string simBus;    // --sim-bus SPEC: a virtual drive per node or port
   std::string simState;  // --sim-state DIR: keeps the virtual bus's EEPROMs
+  // The change journal (velmo/jobs/journal.h).
+  std::string journalDir;  // --journal DIR: instead of the user's state folder
+  bool noJournal = false;  // --no-journal: this command's changes are not journaled
 };
 
 using Args = std::vector<std::string>;

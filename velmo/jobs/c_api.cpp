@@ -4,12 +4,17 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <fstream>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "velmo.h"
+#include "velmo/jobs/change_record.h"
+#include "velmo/jobs/commissioning_report.h"
+#include "velmo/jobs/defaults_diff.h"
 #include "velmo/jobs/jobs.h"
 #include "velmo/jobs/report.h"
 #include "velmo_jobs.h"
@@ -263,4 +268,117 @@ VELMO_JOBS_API int32_t VelmoJobs_Warning(int32_t index, char* text, int32_t size
   if (index < 0 || static_cast<std::size_t>(index) >= K().last.warnings.size()) return jobs::kRange;
   CopyText(K().last.warnings[static_cast<std::size_t>(index)], text, size);
   return 1;
+}
+
+// --- the change journal and the finer comparisons ---
+
+namespace {
+
+struct JournalHold {
+  std::unique_ptr<jobs::ChangeRecorder> recorder;
+  std::unique_ptr<jobs::JobJournalScope> scope;
+};
+
+JournalHold& Journal() {
+  static JournalHold hold;
+  return hold;
+}
+
+}  // namespace
+
+VELMO_JOBS_API int32_t VelmoJobs_SetJournal(int32_t enabled, const char* dir, const char* command) {
+  return Run([&] {
+    JournalHold& j = Journal();
+    j.scope.reset();
+    j.recorder.reset();
+    if (enabled == 0) return jobs::Outcome{};
+    j.recorder = std::make_unique<jobs::ChangeRecorder>(
+        jobs::JournalSettings{true, dir != nullptr ? dir : ""},
+        command != nullptr && command[0] != '\0' ? command : "jobs");
+    std::string why;
+    if (!j.recorder->Ready(&why)) {
+      j.recorder.reset();
+      jobs::Outcome o;
+      o.status = jobs::kWriteFile;
+      o.step = why;
+      return o;
+    }
+    j.scope = std::make_unique<jobs::JobJournalScope>(j.recorder.get());
+    return jobs::Outcome{};
+  });
+}
+
+VELMO_JOBS_API int32_t VelmoJobs_SetLive(const char* name, double value, double* stored) {
+  return Run([&] {
+    if (name == nullptr) return BadArgument();
+    jobs::ChangeRecorder off(jobs::JournalSettings{false, ""}, "");
+    jobs::ChangeRecorder* recorder = Journal().recorder ? Journal().recorder.get() : &off;
+    double back = 0;
+    jobs::Outcome o;
+    o.status = jobs::SetLiveJournaled(*recorder, name, value, &back);
+    if (o.ok() && stored != nullptr) *stored = back;
+    if (!o.ok()) o.variable = name;
+    return o;
+  });
+}
+
+VELMO_JOBS_API int32_t VelmoJobs_RestoreOnly(int32_t set, const char* fileName, const char* names,
+                                             int32_t eeprom) {
+  return RunSetFile(set, fileName, [&](jobs::Set s, const std::string& f) {
+    std::vector<std::string> list;
+    std::string name;
+    for (const char* c = names != nullptr ? names : ""; ; ++c) {
+      if (*c == ',' || *c == ' ' || *c == '\0') {
+        if (!name.empty()) list.push_back(name);
+        name.clear();
+        if (*c == '\0') break;
+      } else {
+        name += *c;
+      }
+    }
+    return jobs::RestoreOnly(s, f, list, eeprom != 0);
+  });
+}
+
+VELMO_JOBS_API int32_t VelmoJobs_DiffDefaults(int32_t set, int32_t kind, int32_t node,
+                                              const char* fileName, int32_t* rows) {
+  const int32_t c = Run([&] {
+    K().rows.clear();
+    if (kind < VELMO_JOBS_LIVE || kind > VELMO_JOBS_FILE) return BadArgument();
+    jobs::Side side;
+    side.where = static_cast<jobs::Where>(kind);
+    side.node = node;
+    if (side.where == jobs::Where::kFile) {
+      if (fileName == nullptr) return BadArgument();
+      side.file = fileName;
+    }
+    jobs::Set s = jobs::Set::kUser;
+    if (set != VELMO_JOBS_SET_OF_FILE && !ToSet(set, &s)) return BadArgument();
+    return jobs::DiffDefaults(side, set == VELMO_JOBS_SET_OF_FILE ? nullptr : &s, &K().rows);
+  });
+  if (rows != nullptr) *rows = static_cast<int32_t>(K().rows.size());
+  return c;
+}
+
+VELMO_JOBS_API int32_t VelmoJobs_SaveChanged(int32_t set, int32_t node, const char* fileName) {
+  return RunSetFile(set, fileName,
+                    [node](jobs::Set s, const std::string& f) { return jobs::SaveChanged(s, node, f); });
+}
+
+VELMO_JOBS_API int32_t VelmoJobs_Report(const char* fileName) {
+  return Run([&] {
+    if (fileName == nullptr) return BadArgument();
+    jobs::ReportData data;
+    const JournalHold& j = Journal();
+    jobs::Outcome o = jobs::GatherReport(j.recorder ? j.recorder->Folder() : jobs::JournalFolder(""), &data);
+    if (!o.ok()) return o;
+    std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
+    out << jobs::RenderReport(data);
+    out.flush();
+    if (!out) {
+      o.status = jobs::kWriteFile;
+      o.step = std::string("writing ") + fileName;
+    }
+    return o;
+  });
 }

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "velmo.h"
+#include "velmo/jobs/change_record.h"
 #include "velmo/jobs/param_text.h"
 
 namespace velmo::jobs {
@@ -186,6 +187,7 @@ Outcome FileOverDrive(Steps& steps, Set set, Where store, const std::string& fil
   std::string at;
   int32_t c = Transfer(steps, ReadLabel(store), ReadExport(Set::kUser, store), &at);
   if (c != 1) return Failed(c, "reading the drive", at);
+  const NodeSnapshot before = TakeSnapshot();
   steps.Next("reading the file");
   Outcome loaded = LoadInto(set, file, text);
   if (!loaded.ok()) {
@@ -197,6 +199,7 @@ Outcome FileOverDrive(Steps& steps, Set set, Where store, const std::string& fil
     Resync();
     return Failed(c, "the file is for another model than the drive's");
   }
+  const NodeSnapshot after = TakeSnapshot();
   if (set == Set::kMfg && store == Where::kEeprom) {
     // The manufacturing store: its EEPROM cells, and the unused cells
     // erased. The export reads the file once more over the node, which now
@@ -206,6 +209,7 @@ Outcome FileOverDrive(Steps& steps, Set set, Where store, const std::string& fil
   } else {
     c = Transfer(steps, WriteLabel(store), WriteExport(set, store), &at);
   }
+  JournalChanges(before, after, store == Where::kEeprom ? "eeprom" : "live", c, file);
   if (c != 1) return Failed(c, "", at);
   return {};
 }
@@ -401,7 +405,10 @@ Outcome Refresh(DriveInfo* info) {
   c = GetModeOnline_Velmo(&d.mode);
   if (c != 1) return Failed(c, "reading the drive's mode");
   GetVariableOnline_Velmo("LogicVer", &d.logic);
-  // The firmware text: the drive answers from logic version 3 (11 below).
+  // The texts: the drive answers from logic version 3 (11 below). Every text
+  // read becomes the library's firmware text, so the firmware comes last.
+  char serial[kFirmwareArea] = {};
+  if (GetStringOnline_Velmo("SerialNum", "", serial) == 1) d.serial = serial;
   char firmware[kFirmwareArea] = {};
   if (GetStringOnline_Velmo("VerLW", "", firmware) == 1) d.firmware = firmware;
   // The width of the DeadBand register follows the drive's motor memory,
@@ -534,9 +541,11 @@ Outcome Defaults(Set set, int32_t node) {
   }
   c = SetNode_Velmo(static_cast<uint32_t>(node));
   if (c != 1) return Failed(c, "selecting node " + std::to_string(node));
+  const NodeSnapshot before = node == 0 ? TakeSnapshot() : NodeSnapshot{};
   std::string at;
   c = Transfer(steps, "defaults", set == Set::kUser ? SetDefaultUser_Velmo : SetDefaultMfg_Velmo,
                &at);
+  if (node == 0) JournalChanges(before, TakeSnapshot(), "eeprom", c, "the model's defaults");
   return c == 1 ? Outcome{} : Failed(c, "", at);
 }
 
@@ -655,6 +664,11 @@ bool FileSetOf(const std::string& file, Set* set) {
   if (!ReadParamText(file, &text)) return false;
   if (set != nullptr) *set = text.mfg ? Set::kMfg : Set::kUser;
   return true;
+}
+
+ShownValue ValueOf(int32_t node, const std::string& name) {
+  const Shown s = ValueIn(node, name);
+  return ShownValue{s.ok, s.value, s.text, s.unit};
 }
 
 }  // namespace velmo::jobs

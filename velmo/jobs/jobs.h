@@ -63,6 +63,7 @@ struct DriveInfo {
   int32_t mode = 0;
   std::string firmware;  // VerLW; empty below logic version 3
   double logic = 0;      // LogicVer
+  std::string serial;    // SerialNum; empty below logic version 3
 };
 
 // Opens serial port at baud (UsePort, type 1), then Refresh.
@@ -118,6 +119,16 @@ struct DiffRow {
 // The variables both sides hold whose values differ, in the order of side a.
 // set: kUser or kMfg, or none to take a file side's own.
 Outcome Diff(const Side& a, const Side& b, const Set* set, std::vector<DiffRow>* rows);
+
+// A variable of node's image as the diff shows it: text is the number, or a
+// choice's text ("-" when the node gives no value); unit empty for a choice.
+struct ShownValue {
+  bool ok = false;
+  double value = 0;
+  std::string text;
+  std::string unit;
+};
+ShownValue ValueOf(int32_t node, const std::string& name);
 
 // --- parameter files ---
 

@@ -11,13 +11,14 @@
 
 #include "platform/messages.h"
 #include "platform/random.h"
-#include "tools/velmo/motor_fields.h"
+#include "velmo/jobs/motor_fields.h"
 #include "tools/velmo/serve/drive_sets.h"
 #include "tools/velmo/typed_input.h"
 #include "velmo.h"
 #include "velmo/bulk/progress.h"
 #include "velmo/catalogue/catalogue.h"
 #include "velmo/image/link_queries.h"
+#include "velmo/jobs/fault_history.h"
 #include "velmo/jobs/report.h"
 #include "velmo_status.h"
 
@@ -32,7 +33,6 @@ constexpr int32_t kDriveNode = 0;
 // How long a request waits for another one's library calls. A restore over
 // a slow line is the longest (some tens of seconds).
 constexpr auto kCallWait = std::chrono::seconds(120);
-constexpr int kHistoryEntries = 64;
 
 std::string ErrorText(int32_t code) {
   char text[120] = {};  // the library writes up to 120 bytes
@@ -366,30 +366,17 @@ Reply DriveService::StoreUser() {
 
 // --- diagnostics -------------------------------------------------------------
 
-// An entry's first byte is the fault code; FAULTHISPNTR names the entry the
-// drive writes next, so the newest lies just before it.
+// Newest first; a byte lost on the line fails the read rather than leave an
+// entry out.
 Reply DriveService::Faults() {
   VELMO_HOLD_DRIVE(hold);
-  double pointer = 0;
-  int32_t status = GetVariableOnline_Velmo("FAULTHISPNTR", &pointer);
+  std::vector<jobs::FaultEntry> entries;
+  std::string where;
+  const int32_t status = jobs::ReadFaultHistory(&entries, &where);
   if (status != 1) return StatusReply(IsLinkFailure(status) ? 503 : 422, status);
-  // The history is read through the motor memory's address: put it back after.
-  double address = 0;
-  status = GetVariableOnline_Velmo("MTRAddress", &address);
-  if (status != 1) return StatusReply(IsLinkFailure(status) ? 503 : 422, status);
-  const int next = static_cast<int>(pointer) & (kHistoryEntries - 1);
   json list = json::array();
-  for (int k = 1; k <= kHistoryEntries; ++k) {
-    const int entry = (next - k + kHistoryEntries) % kHistoryEntries;
-    uint8_t code = 0;
-    GetFaultHistory_Velmo(entry, 0, &code);
-    if (code == 0) continue;
-    const std::string text = ChoiceText("FaultCode", code);
-    list.push_back({{"entry", entry}, {"code", code},
-                    {"text", text.empty() ? "unknown fault code" : text}});
-  }
-  status = PutVariableOnline_Velmo("MTRAddress", address);
-  if (status != 1) return StatusReply(422, status);
+  for (const jobs::FaultEntry& e : entries)
+    list.push_back({{"entry", e.entry}, {"code", e.bytes[0]}, {"text", e.text}});
   return {200, list};
 }
 
@@ -398,7 +385,7 @@ Reply DriveService::MotorData() {
   const int32_t status = LoadShowData_TQKMDB();
   if (status != 1) return StatusReply(IsLinkFailure(status) ? 503 : 422, status);
   json list = json::array();
-  for (const char* name : kMotorFields) {
+  for (const char* name : jobs::kMotorFields) {
     char value[60] = {};  // the library writes up to 47 bytes
     char unit[16] = {};   // and up to 13
     if (GetMotorData_TQKMDB(name, value) != 1) continue;
