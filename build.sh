@@ -30,6 +30,8 @@ need_packages() {
   command -v chromium >/dev/null || missing+=(chromium)
   command -v chromedriver >/dev/null || missing+=(chromium-driver)
   /usr/bin/python3 -c 'import selenium' 2>/dev/null || missing+=(python3-selenium)
+  # velmo report --pdf prints through that browser; its test counts the pages
+  command -v pdfinfo >/dev/null || missing+=(poppler-utils)
   if [ "${2:-}" = fuzz ]; then
     command -v clang++ >/dev/null || missing+=(clang)
     compgen -G '/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a' >/dev/null ||
