@@ -195,7 +195,8 @@ std::set<std::string> ChangedVariables(const DriveMemory& before, const DriveMem
     if (!GetVarName_Velmo(n, name)) continue;
     const online::RegEntry* e = online::FindRegEntry(name);
     if (e == nullptr || e->convCode == online::kCodeBiQuad) continue;
-    if (e->reg >= 0 && !testing::IsPortOrLive(e->reg) && FieldOf(before, *e, false) != FieldOf(after, *e, false)) {
+    if (e->reg >= 0 && e->reg < 128 && !testing::IsPortOrLive(e->reg) &&
+        FieldOf(before, *e, false) != FieldOf(after, *e, false)) {
       out.insert(std::string(name) + " reg");
     }
     if (FieldOf(before, *e, true) != FieldOf(after, *e, true)) out.insert(std::string(name) + " cell");
