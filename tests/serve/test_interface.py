@@ -229,6 +229,20 @@ def test_no_journal_keeps_nothing(tmp_path):
     assert _history(str(tmp_path / "state" / "velmo")) == []
 
 
+def test_a_journal_that_cannot_be_written_stops_the_change(tmp_path):
+    blocker = tmp_path / "file"
+    blocker.write_text("")
+    s = Served(str(tmp_path), tool_args=["--journal", str(blocker / "journal")])
+    try:
+        old = kvp(s)
+        status, body = s.json("PUT", "/api/vars/KVP", {"value": old * 2})
+        assert status == 500 and "journal" in body["message"]
+        assert s.json("POST", "/api/store", "")[0] == 500
+        assert kvp(s) == old
+    finally:
+        s.close()
+
+
 def test_the_state_folder_is_the_default_journal(tmp_path):
     s = Served(str(tmp_path))
     try:
