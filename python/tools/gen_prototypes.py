@@ -4,7 +4,7 @@
     python3 python/tools/gen_prototypes.py            # rewrite the modules
     python3 python/tools/gen_prototypes.py --check    # exit 1 when one is stale
 
-Every declaration marked VELMO_API or COMMVELMO_API becomes one row: the
+Every declaration marked VELMO_API, COMMVELMO_API or VELMO_JOBS_API becomes one row: the
 function's name, its result type and its parameter types as ctypes names.
 Every status name of velmo_status.h becomes a member of ``Status`` (base
 codes) or ``Context`` (VELMO_CONTEXT_..., the bulk operations).
@@ -19,6 +19,7 @@ ROOT = Path(__file__).resolve().parents[2]
 HEADERS = {
     "Velmo": (ROOT / "include" / "velmo.h", "VELMO_API"),
     "CommVelmo": (ROOT / "include" / "commvelmo.h", "COMMVELMO_API"),
+    "VelmoJobs": (ROOT / "include" / "velmo_jobs.h", "VELMO_JOBS_API"),
 }
 MODULE = ROOT / "python" / "velmo" / "_prototypes.py"
 STATUS_HEADER = ROOT / "include" / "velmo_status.h"
@@ -53,6 +54,7 @@ C_TO_CTYPES = {
     "const void*": "c_void_p",
     "intptr_t": "c_ssize_t",
     "uintptr_t": "c_size_t",
+    "VelmoJobsProgressFn": "c_void_p",  # a callback, passed as a ctypes function pointer
 }
 
 _COMMENT = re.compile(r"/\*.*?\*/|//[^\n]*", re.S)
@@ -103,7 +105,7 @@ def render() -> str:
     out = [
         '"""ctypes prototypes of the exported functions, one row per declaration.',
         "",
-        "Generated from include/velmo.h and include/commvelmo.h by",
+        "Generated from include/velmo.h, include/commvelmo.h and include/velmo_jobs.h by",
         "python/tools/gen_prototypes.py; do not edit.",
         '"""',
         "from ctypes import (POINTER, c_char, c_char_p, c_double, c_float, c_int16, c_int32, c_int64,",

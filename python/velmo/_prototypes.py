@@ -1,6 +1,6 @@
 """ctypes prototypes of the exported functions, one row per declaration.
 
-Generated from include/velmo.h and include/commvelmo.h by
+Generated from include/velmo.h, include/commvelmo.h and include/velmo_jobs.h by
 python/tools/gen_prototypes.py; do not edit.
 """
 from ctypes import (POINTER, c_char, c_char_p, c_double, c_float, c_int16, c_int32, c_int64,
@@ -131,5 +131,36 @@ PROTOTYPES = {
         ('CommBreloVersion', None, [POINTER(c_char)]),
         ('CommQuorixFPGAVersion', None, [POINTER(c_int32), POINTER(c_int32)]),
         ('GetMaxNumQuorixAxes', c_int32, [POINTER(c_int32)]),
+    ],
+    'VelmoJobs': [
+        ('VelmoJobs_SetProgress', None, [c_void_p, c_void_p]),
+        ('VelmoJobs_SetScratchNodes', c_int32, [c_int32, c_int32]),
+        ('VelmoJobs_Connect', c_int32, [c_int32, c_int32]),
+        ('VelmoJobs_Refresh', c_int32, []),
+        ('VelmoJobs_DriveInfo', c_int32, [POINTER(c_int32), POINTER(c_int32), POINTER(c_char), c_int32]),
+        ('VelmoJobs_Disconnect', c_int32, []),
+        ('VelmoJobs_ReadSet', c_int32, [c_int32, c_int32, c_int32]),
+        ('VelmoJobs_WriteSet', c_int32, [c_int32, c_int32, c_int32]),
+        ('VelmoJobs_WriteFile', c_int32, [c_int32, c_int32, c_char_p]),
+        ('VelmoJobs_Backup', c_int32, [c_int32, c_char_p]),
+        ('VelmoJobs_Restore', c_int32, [c_int32, c_char_p]),
+        ('VelmoJobs_Defaults', c_int32, [c_int32, c_int32]),
+        ('VelmoJobs_Save', c_int32, [c_int32, c_int32, c_char_p]),
+        ('VelmoJobs_Load', c_int32, [c_int32, c_int32, c_char_p]),
+        ('VelmoJobs_Diff', c_int32, [c_int32, c_int32, c_int32, c_char_p, c_int32, c_int32, c_char_p, POINTER(c_int32)]),
+        ('VelmoJobs_DiffRow', c_int32, [c_int32, POINTER(c_char), c_int32, POINTER(c_char), c_int32, POINTER(c_char), c_int32, POINTER(c_char), c_int32]),
+        ('VelmoJobs_DiffValues', c_int32, [c_int32, POINTER(c_double), POINTER(c_int32), POINTER(c_double), POINTER(c_int32)]),
+        ('VelmoJobs_Bus', c_int32, [c_char_p]),
+        ('VelmoJobs_BusResult', c_int32, [POINTER(c_char), c_int32]),
+        ('VelmoJobs_LastError', c_int32, [POINTER(c_char), c_int32]),
+        ('VelmoJobs_LastFailure', c_int32, [POINTER(c_int32), POINTER(c_int32), POINTER(c_char), c_int32]),
+        ('VelmoJobs_WarningCount', c_int32, []),
+        ('VelmoJobs_Warning', c_int32, [c_int32, POINTER(c_char), c_int32]),
+        ('VelmoJobs_SetJournal', c_int32, [c_int32, c_char_p, c_char_p]),
+        ('VelmoJobs_SetLive', c_int32, [c_char_p, c_double, POINTER(c_double)]),
+        ('VelmoJobs_RestoreOnly', c_int32, [c_int32, c_char_p, c_char_p, c_int32]),
+        ('VelmoJobs_DiffDefaults', c_int32, [c_int32, c_int32, c_int32, c_char_p, POINTER(c_int32)]),
+        ('VelmoJobs_SaveChanged', c_int32, [c_int32, c_int32, c_char_p]),
+        ('VelmoJobs_Report', c_int32, [c_char_p]),
     ],
 }

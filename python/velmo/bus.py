@@ -27,7 +27,6 @@ from __future__ import annotations
 
 import ctypes
 import json
-import sys
 from dataclasses import dataclass, field
 from pathlib import Path
 from typing import Any, Dict, List, Optional, Sequence
@@ -36,26 +35,9 @@ from . import lib
 
 __all__ = ["BusResult", "Difference", "DriveResult", "backup", "diff", "restore", "scan"]
 
-_FILE = "VelmoJobs.dll" if sys.platform == "win32" else "libVelmoJobs.so"
-_jobs: Optional[ctypes.CDLL] = None
-
-
 def _library() -> ctypes.CDLL:
-    global _jobs
-    if _jobs is None:
-        lib.load()  # libVelmo first: the jobs run on its state
-        for folder in lib.library_dirs():
-            candidate = folder / _FILE
-            if candidate.is_file():
-                _jobs = ctypes.CDLL(str(candidate), mode=getattr(ctypes, "RTLD_GLOBAL", 0))
-                break
-        else:
-            raise OSError(f"{_FILE} not found; set VELMO_LIB_DIR to the folder that holds it")
-        _jobs.VelmoJobs_Bus.restype = ctypes.c_int32
-        _jobs.VelmoJobs_Bus.argtypes = [ctypes.c_char_p]
-        _jobs.VelmoJobs_BusResult.restype = ctypes.c_int32
-        _jobs.VelmoJobs_BusResult.argtypes = [ctypes.c_char_p, ctypes.c_int32]
-    return _jobs
+    """libVelmoJobs, loaded after libVelmo (the jobs run on its state)."""
+    return lib.load()["VelmoJobs"]
 
 
 @dataclass

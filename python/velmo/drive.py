@@ -6,6 +6,7 @@ import os
 import shutil
 import subprocess
 import sys
+import tempfile
 import time
 from pathlib import Path
 from types import TracebackType
@@ -18,6 +19,11 @@ from .params import Parameters, _b, _fs
 SERIAL = 1
 FIELDBUS = 2
 SIM_START_SECONDS = 10.0  # how long velmo-sim may take to print its device
+JOBS_USER = 0  # the user set, for the jobs of libVelmoJobs
+JOURNAL_COMMAND = b"python"  # what the journal names the package's changes
+
+# journal=: None or False (not kept), True (the user's state folder) or a folder.
+Journal = Union[None, bool, str, "os.PathLike[str]"]
 
 
 class Drive(Parameters):
@@ -29,6 +35,13 @@ class Drive(Parameters):
 
         with Drive.open(port=3) as drive:
             drive["KVP"] = 0.08
+
+    With ``journal=True`` (the user's state folder: ``$XDG_STATE_HOME/velmo``,
+    else ``~/.local/state/velmo``) or ``journal="FOLDER"`` every change made
+    through this object is appended to the drive's change journal, the one
+    ``velmo history`` reads: live writes with the value the drive held
+    before, :meth:`restore` and :meth:`write_user_set` variable by variable.
+    Closing the link stops it.
     """
 
     _node = 0
@@ -37,26 +50,28 @@ class Drive(Parameters):
         self._open = False
         self._sim: Optional[subprocess.Popen] = None
         self._sim_env: Optional[str] = None
+        self._journal = False
 
     # --- connecting ---
     @classmethod
-    def open(cls, port: int, baud: int = 19200) -> "Drive":
+    def open(cls, port: int, baud: int = 19200, journal: Journal = None) -> "Drive":
         """Opens serial port ``port`` (1, 2, ...) at ``baud`` (19200 or 115200)."""
         drive = cls()
-        drive._connect(lambda: lib.UsePort(port, baud, SERIAL, 0, 0, None))
+        drive._connect(lambda: lib.UsePort(port, baud, SERIAL, 0, 0, None), journal)
         return drive
 
     @classmethod
-    def fieldbus(cls, node: int, controller: int = 0) -> "Drive":
+    def fieldbus(cls, node: int, controller: int = 0, journal: Journal = None) -> "Drive":
         """Connects fieldbus node ``node`` of ``controller`` through the motion library."""
         drive = cls()
         version = ctypes.c_int32(0)
         drive._connect(lambda: lib.UsePort(0, 19200, FIELDBUS, node, controller,
-                                           ctypes.byref(version)))
+                                           ctypes.byref(version)), journal)
         return drive
 
     @classmethod
-    def sim(cls, baud: int = 19200, **options: Union[str, int, bool]) -> "Drive":
+    def sim(cls, baud: int = 19200, journal: Journal = None,
+            **options: Union[str, int, bool]) -> "Drive":
         """Starts a virtual drive (``velmo-sim``) and opens it.
 
         Options become velmo-sim options: ``model=26`` gives ``--model=26``,
@@ -79,20 +94,36 @@ class Drive(Parameters):
             port = _free_port_number()
             drive._sim_env = f"VELMO_COM{port}"
             os.environ[drive._sim_env] = device
-            drive._connect(lambda: lib.UsePort(port, baud, SERIAL, 0, 0, None))
+            drive._connect(lambda: lib.UsePort(port, baud, SERIAL, 0, 0, None), journal)
         except BaseException:
             drive._stop_sim()
             raise
         return drive
 
-    def _connect(self, use_port) -> None:
+    def _connect(self, use_port, journal: Journal = None) -> None:
         check(use_port(), "UsePort")
         self._open = True
-        check(lib.SetNode_Velmo(0), "SetNode_Velmo")
+        try:
+            check(lib.SetNode_Velmo(0), "SetNode_Velmo")
+            if journal is not None and journal is not False:
+                folder = None if journal is True else _fs(journal)
+                # The jobs name the journal by the drive they last identified:
+                # this one, not one of an earlier link.
+                _check_job(lib.VelmoJobs_Refresh(), "VelmoJobs_Refresh")
+                _check_job(lib.VelmoJobs_SetJournal(1, folder, JOURNAL_COMMAND),
+                           "VelmoJobs_SetJournal")
+                self._journal = True
+        except BaseException:
+            self._open = False
+            lib.ClosePort()
+            raise
 
     def close(self) -> None:
         """Closes the link (and stops a virtual drive this object started)."""
         try:
+            if self._journal:
+                self._journal = False
+                lib.VelmoJobs_SetJournal(0, None, None)
             if self._open:
                 self._open = False
                 check(lib.ClosePort(), "ClosePort")
@@ -120,6 +151,11 @@ class Drive(Parameters):
         """Whether this object's link is open."""
         return self._open
 
+    @property
+    def journaled(self) -> bool:
+        """Whether this object's changes go into the drive's change journal."""
+        return self._journal
+
     def __enter__(self) -> "Drive":
         return self
 
@@ -135,7 +171,10 @@ class Drive(Parameters):
         return value.value
 
     def _write(self, name: str, value: float) -> None:
-        check(lib.PutVariableOnline_Velmo(_b(name), value), "PutVariableOnline_Velmo")
+        if self._journal:
+            check(lib.VelmoJobs_SetLive(_b(name), value, None), "VelmoJobs_SetLive")
+        else:
+            check(lib.PutVariableOnline_Velmo(_b(name), value), "PutVariableOnline_Velmo")
 
     def string(self, name: str) -> str:
         """A text value of the drive: "SerialNum" or "VerLW"."""
@@ -160,7 +199,15 @@ class Drive(Parameters):
         check(lib.RDFromDriveUser_Velmo(), "RDFromDriveUser_Velmo")
         for name, value in values.items():
             self.set_image(name, value)
-        check(lib.WRToDriveUser_Velmo(), "WRToDriveUser_Velmo")
+        if not self._journal:
+            check(lib.WRToDriveUser_Velmo(), "WRToDriveUser_Velmo")
+            return
+        # Journaled: the image as a file, written by the jobs' file job, which
+        # journals each variable it changes.
+        with tempfile.TemporaryDirectory(prefix="velmo-") as scratch:
+            path = os.path.join(scratch, "user-set.txt")
+            check(lib.WRToFileUser_Velmo(_fs(path)), "WRToFileUser_Velmo")
+            _check_job(lib.VelmoJobs_WriteFile(JOBS_USER, 0, _fs(path)), "VelmoJobs_WriteFile")
 
     def backup(self, path: str) -> None:
         """Reads the drive's EEPROM into node 0's image and writes its user set to a file.
@@ -175,6 +222,11 @@ class Drive(Parameters):
     def restore(self, path: str) -> None:
         """Writes a user parameter file into the drive's EEPROM and live registers."""
         self._select()
+        if self._journal:
+            # The jobs' restore journals each variable it changes.
+            _check_job(lib.VelmoJobs_Restore(JOBS_USER, _fs(path)), "VelmoJobs_Restore")
+            check(lib.SetNode_Velmo(0), "SetNode_Velmo")
+            return
         check(lib.SetUserParamsNV_VelmoT(_fs(path)), "SetUserParamsNV_VelmoT")
         check(lib.SetNode_Velmo(0), "SetNode_Velmo")
         check(lib.WRToDriveUser_Velmo(), "WRToDriveUser_Velmo")
@@ -222,6 +274,16 @@ class Node(Parameters):
         """Sets the node's image to its model's default user and manufacturing sets."""
         self._select()
         check(lib.SetParamsArray_Velmo(), "SetParamsArray_Velmo")
+
+
+def _check_job(code: int, call: str) -> None:
+    """Raises :class:`VelmoError` unless a job of libVelmoJobs succeeded,
+    naming the step that failed."""
+    if code != 1:
+        text = ctypes.create_string_buffer(512)
+        lib.VelmoJobs_LastError(text, len(text))
+        why = text.value.decode("latin-1")
+        raise VelmoError(code, f"{call} ({why})" if why else call)
 
 
 def sim_program() -> Path:

@@ -1,7 +1,7 @@
-"""The flat C functions of Velmo and CommVelmo, one to one.
+"""The flat C functions of Velmo, CommVelmo and VelmoJobs, one to one.
 
-Each function of include/velmo.h and include/commvelmo.h is an attribute of
-this module with its exact ctypes prototype, for example
+Each function of include/velmo.h, include/commvelmo.h and include/velmo_jobs.h
+is an attribute of this module with its exact ctypes prototype, for example
 ``lib.GetVarNum_Velmo()`` or ``lib.InitComPort(3, 19200)``. Text output areas
 take a buffer from :func:`ctypes.create_string_buffer` of the size the header
 states; text inputs take bytes.
@@ -24,9 +24,10 @@ from ._prototypes import PROTOTYPES
 __all__ = ["library_dirs", "find_library", "load", "names"]
 
 if sys.platform == "win32":
-    _FILES = {"CommVelmo": "CommVelmo.dll", "Velmo": "Velmo.dll"}
+    _FILES = {"CommVelmo": "CommVelmo.dll", "Velmo": "Velmo.dll", "VelmoJobs": "VelmoJobs.dll"}
 else:
-    _FILES = {"CommVelmo": "libCommVelmo.so", "Velmo": "libVelmo.so"}
+    _FILES = {"CommVelmo": "libCommVelmo.so", "Velmo": "libVelmo.so",
+              "VelmoJobs": "libVelmoJobs.so"}
 
 _loaded: Dict[str, ctypes.CDLL] = {}
 _functions: Dict[str, Any] = {}
@@ -55,7 +56,7 @@ def library_dirs() -> List[Path]:
 
 
 def find_library(name: str) -> Path:
-    """The path of library ``name`` ("Velmo" or "CommVelmo")."""
+    """The path of library ``name`` ("Velmo", "CommVelmo" or "VelmoJobs")."""
     file = _FILES[name]
     for d in library_dirs():
         candidate = d / file
@@ -66,11 +67,12 @@ def find_library(name: str) -> Path:
 
 
 def load() -> Dict[str, ctypes.CDLL]:
-    """Loads both libraries (CommVelmo first, which Velmo links) and sets the prototypes."""
+    """Loads the libraries (CommVelmo first, which Velmo links, then VelmoJobs,
+    which runs on Velmo) and sets the prototypes."""
     if _loaded:
         return _loaded
     mode = getattr(ctypes, "RTLD_GLOBAL", 0)
-    for name in ("CommVelmo", "Velmo"):
+    for name in ("CommVelmo", "Velmo", "VelmoJobs"):
         path = find_library(name)
         if sys.platform == "win32" and hasattr(os, "add_dll_directory"):
             os.add_dll_directory(str(path.parent))
@@ -85,7 +87,7 @@ def load() -> Dict[str, ctypes.CDLL]:
 
 
 def names() -> List[str]:
-    """Every function name, in header order (Velmo, then CommVelmo)."""
+    """Every function name, in header order (Velmo, CommVelmo, then VelmoJobs)."""
     return [row[0] for rows in PROTOTYPES.values() for row in rows]
 
 

@@ -43,7 +43,7 @@ class Served:
     """A virtual drive (with its exchanges traced to a file) and the page's
     server on it."""
 
-    def __init__(self, folder, sim_args=(), serve_args=()):
+    def __init__(self, folder, sim_args=(), serve_args=(), tool_args=()):
         self.folder = folder
         self.trace_path = os.path.join(folder, "sim-trace.txt")
         link = os.path.join(folder, "link")
@@ -51,9 +51,13 @@ class Served:
         self.sim = subprocess.Popen([SIM, "--trace", "--link-file", link, *sim_args],
                                     stdout=subprocess.DEVNULL, stderr=self._trace)
         device = _wait_for(lambda: _read_line(link), 10, "velmo-sim")
-        env = dict(os.environ, **{"VELMO_COM%d" % PORT_NUMBER: device})
+        # The page journals every change: into the test's folder, never the
+        # user's own state folder.
+        env = dict(os.environ, **{"VELMO_COM%d" % PORT_NUMBER: device,
+                                  "XDG_STATE_HOME": os.path.join(folder, "state")})
         self._err = open(os.path.join(folder, "serve-stderr.txt"), "w")
-        self.server = subprocess.Popen([TOOL, "--port", str(PORT_NUMBER), "serve", *serve_args],
+        self.server = subprocess.Popen([TOOL, *tool_args, "--port", str(PORT_NUMBER), "serve",
+                                        *serve_args],
                                        stdout=subprocess.PIPE, stderr=self._err, env=env, text=True)
         self.url = self.server.stdout.readline().strip()
         if not self.url.startswith("http://"):

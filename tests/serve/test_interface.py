@@ -4,12 +4,13 @@ the virtual drive over a pseudo-terminal."""
 import json
 import os
 import signal
+import subprocess
 import threading
 import time
 
 import pytest
 
-from serve_support import PARAM_LINE, Served, read_events
+from serve_support import PARAM_LINE, TOOL, Served, read_events
 
 
 def kvp(served):
@@ -165,6 +166,91 @@ def test_store_puts_the_live_set_into_the_eeprom_unchanged_otherwise(served):
     assert {k for k in a if a[k] != b.get(k)} == {"KVP"}
     served.json("PUT", "/api/vars/KVP", {"value": float(a["KVP"])})
     assert served.json("POST", "/api/store", "")[0] == 200
+
+
+# --- the change journal -----------------------------------------------------
+
+def _history(folder, *names):
+    done = subprocess.run([TOOL, "--journal", folder, "history", "--json", *names],
+                          capture_output=True, text=True, timeout=60)
+    assert done.returncode == 0, done.stderr
+    return json.loads(done.stdout)
+
+
+def test_every_write_from_the_page_is_journaled(tmp_path):
+    folder = str(tmp_path / "journal")
+    s = Served(str(tmp_path), tool_args=["--journal", folder])
+    try:
+        old = kvp(s)
+        status, v = s.json("PUT", "/api/vars/KVP", {"value": 0.09})
+        assert status == 200
+        (entry,) = _history(folder, "KVP")
+        assert entry["command"] == "serve set" and entry["where"] == "live"
+        assert float(entry["old"]) == pytest.approx(old) and entry["oldRaw"]
+        assert float(entry["new"]) == v["value"] and entry["status"] == 1
+        assert entry["serial"] == "VS060-000001" and entry["unit"] == "Arms/rad/sec"
+
+        # A refused write is journaled as refused; the value stays.
+        assert s.json("PUT", "/api/vars/KVP", {"value": 1e9})[0] == 422
+        refused = _history(folder, "KVP")[0]
+        assert refused["status"] == 23 and refused["detail"] == "refused"
+        assert float(refused["old"]) == v["value"]
+
+        # The store journals what it changed in the EEPROM, variable by variable.
+        assert s.json("POST", "/api/store", "")[0] == 200
+        stored = [e for e in _history(folder) if e["command"] == "serve store"]
+        assert [(e["name"], e["where"]) for e in stored] == [("KVP", "eeprom")]
+        assert float(stored[0]["old"]) == pytest.approx(old)
+
+        # A restore of ticked rows journals only those, old value first.
+        _, _, backup = s.request("GET", "/api/backup")
+        s.json("PUT", "/api/vars/KVI", {"value": 0.31})
+        _, held = s.json("PUT", "/api/vars/KVP", {"value": 0.07})
+        assert s.json("POST", "/api/restore?only=KVP", backup.decode())[0] == 200
+        restored = [e for e in _history(folder) if e["command"] == "serve restore"]
+        assert {e["name"] for e in restored} == {"KVP"}
+        assert {e["where"] for e in restored} == {"live"}
+        assert float(restored[0]["old"]) == held["value"]
+        assert "from the page" in restored[0]["detail"]
+    finally:
+        s.close()
+    # Nothing went into the state folder while --journal named another.
+    assert not (tmp_path / "state").exists()
+
+
+def test_no_journal_keeps_nothing(tmp_path):
+    s = Served(str(tmp_path), tool_args=["--no-journal"])
+    try:
+        assert s.json("PUT", "/api/vars/KVP", {"value": 0.09})[0] == 200
+        assert s.json("POST", "/api/store", "")[0] == 200
+    finally:
+        s.close()
+    assert not (tmp_path / "state").exists()
+    assert _history(str(tmp_path / "state" / "velmo")) == []
+
+
+def test_a_journal_that_cannot_be_written_stops_the_change(tmp_path):
+    blocker = tmp_path / "file"
+    blocker.write_text("")
+    s = Served(str(tmp_path), tool_args=["--journal", str(blocker / "journal")])
+    try:
+        old = kvp(s)
+        status, body = s.json("PUT", "/api/vars/KVP", {"value": old * 2})
+        assert status == 500 and "journal" in body["message"]
+        assert s.json("POST", "/api/store", "")[0] == 500
+        assert kvp(s) == old
+    finally:
+        s.close()
+
+
+def test_the_state_folder_is_the_default_journal(tmp_path):
+    s = Served(str(tmp_path))
+    try:
+        assert s.json("PUT", "/api/vars/KVP", {"value": 0.085})[0] == 200
+    finally:
+        s.close()
+    (entry,) = _history(str(tmp_path / "state" / "velmo"))
+    assert entry["name"] == "KVP" and entry["command"] == "serve set"
 
 
 @pytest.mark.parametrize("body,status", [

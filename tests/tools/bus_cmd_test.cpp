@@ -63,6 +63,17 @@ std::string WithValue(const std::string& file, const std::string& name, const st
   return out;
 }
 
+// Whether one entry of `history --json` holds every part.
+bool HasEntry(const std::string& json, const std::vector<std::string>& parts) {
+  for (std::size_t at = json.find('{'); at != std::string::npos; at = json.find('{', at + 1)) {
+    const std::string entry = json.substr(at, json.find('}', at) - at);
+    bool all = true;
+    for (const std::string& part : parts) all = all && entry.find(part) != std::string::npos;
+    if (all) return true;
+  }
+  return false;
+}
+
 void Write(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
@@ -215,6 +226,44 @@ TEST_P(BusCommandTest, ScanBackupChangeDiffRestore) {
   ASSERT_EQ(0, r.status) << r.out << r.err;
   EXPECT_EQ(std::string::npos, r.out.find("\"differs\"")) << r.out;
   EXPECT_NE(std::string::npos, r.out.find("\"ok\": true")) << r.out;
+}
+
+// A bus restore journals what it changed on each drive into that drive's
+// journal, where --journal says (the serial ports' workers too), and nothing
+// with --no-journal.
+TEST_P(BusCommandTest, RestoreJournalsEachDriveIntoItsOwnJournal) {
+  const std::string link = bus_->Link();
+  ASSERT_EQ(0, bus_->All("bus backup " + Quoted(Dir())).status);
+  const std::string serial2 = link == "node" ? "VS060-N00002" : "VS060-P00002";
+  const std::string serial3 = link == "node" ? "VS060-N00003" : "VS060-P00003";
+  Write(bus_->Folder("two.txt"),
+        WithValue(Dir() + "/" + link + "-2_" + serial2 + ".txt", "ARF0", "388.608 Hz"));
+  const std::string changeTwo = "--no-journal restore " + Quoted(bus_->Folder("two.txt"));
+  ASSERT_EQ(0, bus_->One(2, changeTwo).status);
+
+  const std::string journal = "--journal " + Quoted(bus_->Folder("journal"));
+  ToolRun r = bus_->All(journal + " bus restore " + Quoted(Dir()));
+  ASSERT_EQ(0, r.status) << r.out << r.err;
+  const auto history = [&journal](const std::string& serial) {
+    const ToolRun h = RunTool(journal + " history --json --serial " + serial);
+    EXPECT_EQ(0, h.status) << h.err;
+    return h.out;
+  };
+  const std::string two = history(serial2);
+  for (const char* where : {"eeprom", "live"}) {
+    EXPECT_TRUE(HasEntry(two, {"\"command\": \"bus restore ", "\"name\": \"ARF0\"",
+                               "\"where\": \"" + std::string(where) + "\"",
+                               "\"old\": \"388.608\"", "\"new\": \"194.304\"",
+                               "\"serial\": \"" + serial2 + "\""}))
+        << where << "\n" << two;
+  }
+  // A drive the restore left as it was has nothing in its journal.
+  EXPECT_EQ("[]\n", history(serial3));
+
+  ASSERT_EQ(0, bus_->One(2, changeTwo).status);
+  r = bus_->All(journal + " --no-journal bus restore " + Quoted(Dir()));
+  ASSERT_EQ(0, r.status) << r.out << r.err;
+  EXPECT_EQ(two, history(serial2));
 }
 
 // Both sets with --mfg: two files per drive, both compared.

@@ -8,6 +8,8 @@ file(RELATIVE_PATH build "${WORK}" "${BUILD}")
 # The tour's own folder lies where that relative path names nothing.
 file(MAKE_DIRECTORY "${WORK}/tmp")
 set(ENV{TMPDIR} "${WORK}/tmp")
+# The tour's changes are journaled: into its folder, not the user's state folder.
+set(ENV{XDG_STATE_HOME} "${WORK}/state")
 execute_process(COMMAND "${BASH}" "${TOUR}" "${build}"
   WORKING_DIRECTORY "${WORK}"
   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err

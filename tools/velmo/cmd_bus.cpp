@@ -20,6 +20,7 @@
 #include "platform/pty.h"
 #include "platform/terminal.h"
 #include "tools/velmo/fieldbus_option.h"
+#include "tools/velmo/journal_option.h"
 #include "tools/velmo/sim_bus.h"
 #include "tools/velmo/ui.h"
 #include "velmo.h"
@@ -205,8 +206,14 @@ std::vector<DriveRecord> WorkPorts(const Options& options, const std::vector<int
       worker->out = (scratch / ("port-" + std::to_string(ports[i]) + ".json")).string();
       worker->err = (scratch / ("port-" + std::to_string(ports[i]) + ".err")).string();
       std::vector<std::string> args = {"--port", std::to_string(ports[i]), "--baud",
-                                       std::to_string(options.baud), "bus",
-                                       jobs::BusOpName(request.op)};
+                                       std::to_string(options.baud)};
+      // The worker journals where this process would.
+      if (options.noJournal) {
+        args.push_back("--no-journal");
+      } else if (!options.journalDir.empty()) {
+        args.insert(args.end(), {"--journal", options.journalDir});
+      }
+      args.insert(args.end(), {"bus", jobs::BusOpName(request.op)});
       if (request.op != BusOp::kScan) {
         args.push_back(request.op == BusOp::kBackup ? request.files : request.dir);
       }
@@ -374,6 +381,13 @@ int RunBus(const Options& options, Request request) {
   if ((request.op == BusOp::kDiff || request.op == BusOp::kRestore) &&
       !jobs::ReadManifest(request.dir, &manifest, &why)) {
     return Fail(why);
+  }
+  if (request.op == BusOp::kRestore && !request.dryRun) {
+    request.journal = JournalSettingsOf(options);
+    JournalRawValues();
+    // Before any drive is changed: the journal can be written.
+    jobs::ChangeRecorder journal(request.journal, "bus restore");
+    if (!journal.Ready(&why)) return Fail(why);
   }
   if (request.worker) {
     // The parent made the folder the files go into.

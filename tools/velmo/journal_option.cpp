@@ -14,8 +14,10 @@ int32_t ReadRaw(const char* name, int32_t* raw) {
 
 }  // namespace
 
+void JournalRawValues() { jobs::SetRawReader(&ReadRaw); }
+
 jobs::ChangeRecorder JournalFor(const Options& options, const std::string& command) {
-  jobs::SetRawReader(&ReadRaw);
+  JournalRawValues();
   return jobs::ChangeRecorder(JournalSettingsOf(options), command);
 }
 

@@ -12,6 +12,9 @@ inline jobs::JournalSettings JournalSettingsOf(const Options& options) {
   return jobs::JournalSettings{!options.noJournal, options.journalDir};
 }
 
+// Journal lines carry the raw register values too (JournalFor does this).
+void JournalRawValues();
+
 // The journal of one command; its lines carry the raw register values too,
 // which the tool reads through the library's raw access.
 jobs::ChangeRecorder JournalFor(const Options& options, const std::string& command);

@@ -279,7 +279,7 @@ void DiffDrive(const std::string& folder, const DriveRecord& entry, bool mfg,
 }
 
 void RestoreDrive(const std::string& folder, const DriveRecord& entry, bool mfg, bool dryRun,
-                  DriveRecord* r) {
+                  const JournalSettings& journal, DriveRecord* r) {
   r->file = entry.file;
   r->mfgFile = mfg ? entry.mfgFile : "";
   if (entry.model != r->model) {
@@ -303,6 +303,15 @@ void RestoreDrive(const std::string& folder, const DriveRecord& entry, bool mfg,
     }
     return;
   }
+  // The drive's journal, named by its serial number.
+  ChangeRecorder recorder(journal, "bus restore " + folder);
+  std::string why;
+  if (!recorder.Ready(&why)) {
+    Failed(r, kBusRefused, why);
+    r->result = "refused";
+    return;
+  }
+  const JobJournalScope scope(&recorder);
   for (const bool isMfg : {false, true}) {
     if (isMfg && !mfg) break;
     const Outcome o =
@@ -425,7 +434,8 @@ DriveRecord WorkDrive(const std::string& link, int address, const BusRequest& re
         if (request.op == BusOp::kDiff) {
           DiffDrive(request.dir, *entry, request.mfg, &record);
         } else {
-          RestoreDrive(request.dir, *entry, request.mfg, request.dryRun, &record);
+          RestoreDrive(request.dir, *entry, request.mfg, request.dryRun, request.journal,
+                       &record);
         }
         break;
     }

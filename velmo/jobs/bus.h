@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "velmo/jobs/change_record.h"
 #include "velmo/jobs/json_text.h"
 
 namespace velmo::jobs {
@@ -95,6 +96,8 @@ struct BusRequest {
   std::string files;    // where a backup writes the drives' files (a folder beside dir)
   bool mfg = false;
   bool dryRun = false;  // restore: only the differences
+  // restore: each drive's changes go into its change journal (off unless set)
+  JournalSettings journal{false, ""};
 };
 
 // Opens the link to the drive at address (a node or a port); false with *why
@@ -168,9 +171,10 @@ void BackupDrive(const std::string& folder, bool mfg, DriveRecord* record);
 void DiffDrive(const std::string& folder, const DriveRecord& entry, bool mfg,
                DriveRecord* record);
 
-// entry's files into the drive's EEPROM and live registers; dryRun only
-// lists what would be written (the differences).
+// entry's files into the drive's EEPROM and live registers, each variable
+// changed journaled into the drive's journal; dryRun only lists what would be
+// written (the differences).
 void RestoreDrive(const std::string& folder, const DriveRecord& entry, bool mfg, bool dryRun,
-                  DriveRecord* record);
+                  const JournalSettings& journal, DriveRecord* record);
 
 }  // namespace velmo::jobs

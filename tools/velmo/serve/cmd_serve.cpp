@@ -16,6 +16,7 @@
 #include "tools/velmo/cmd_offline.h"
 #include "tools/velmo/connection.h"
 #include "tools/velmo/fieldbus_option.h"
+#include "tools/velmo/journal_option.h"
 #include "tools/velmo/serve/drive_service.h"
 #include "tools/velmo/serve/page_server.h"
 #include "tools/velmo/typed_input.h"
@@ -85,7 +86,9 @@ int RunServe(const Options& options, const ServeOptions& serve) {
                                 d->AttachProgrammingEngine(sim::MakeProgrammingEngine(d->Config().logic));
                               }
                             });
-  // The commissioning record's journal attaches here (drive.SetJournal).
+  // Every change made from the page goes into the drive's change journal
+  // (--journal DIR, --no-journal).
+  drive.SetJournal([&options](const std::string& command) { return JournalFor(options, command); });
   serve::PageServer server(drive, token);
   std::string why;
   if (!server.Bind(host, port, &why)) return Fail(why);

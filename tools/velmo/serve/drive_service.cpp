@@ -156,9 +156,28 @@ JobProgress DriveService::Progress() const {
   return progress_;
 }
 
-void DriveService::Journal(const std::string& what, const std::string& name,
-                           const std::string& value) {
-  if (journal_) journal_(what, name, value);
+jobs::ChangeRecorder DriveService::Recorder(const std::string& command) {
+  if (!journal_) return jobs::ChangeRecorder(jobs::JournalSettings{false, ""}, command);
+  return journal_(command);
+}
+
+bool DriveService::ReadyToJournal(jobs::ChangeRecorder& recorder, Reply* failure) {
+  if (!recorder.Enabled()) return true;
+  std::string why;
+  if (!recorder.Ready(&why)) {
+    *failure = MessageReply(500, why);
+    return false;
+  }
+  std::string serial;
+  const int32_t status = recorder.Serial(&serial);
+  if (status != 1) {
+    if (IsLinkFailure(status)) linkUp_.store(false);
+    *failure = StatusReply(IsLinkFailure(status) ? 503 : 422, status);
+    failure->body["message"] = "reading the drive's serial number for the change journal: " +
+                               failure->body["message"].get<std::string>();
+    return false;
+  }
+  return true;
 }
 
 #define VELMO_HOLD_DRIVE(lock)                                         \
@@ -310,9 +329,26 @@ Reply DriveService::PutVar(const std::string& typed, const json& body) {
       return MessageReply(400, "SerialNum takes {\"text\": ...}");
     }
     const std::string text = body["text"].get<std::string>();
+    jobs::ChangeRecorder recorder = Recorder("serve set");
+    Reply failure;
+    if (!ReadyToJournal(recorder, &failure)) return failure;
+    // The journal of the serial number the drive had: its changes until now
+    // are there.
+    jobs::JournalEntry entry;
+    entry.name = name;
+    entry.where = "live";
+    entry.newValue = text;
+    if (recorder.Enabled()) {
+      char before[25] = {};
+      if (GetStringOnline_Velmo(name.c_str(), "", before) == 1) entry.oldValue = before;
+    }
     const int32_t status = PutStringOnline_Velmo(name.c_str(), text.c_str());
+    if (status != 1) {
+      entry.status = status;
+      entry.detail = "refused";
+    }
+    recorder.Record(entry);
     if (status != 1) return StatusReply(422, status);
-    Journal("edit", name, text);
     return {200, VarJson(name)};
   }
   double value = 0;
@@ -340,17 +376,18 @@ Reply DriveService::PutVar(const std::string& typed, const json& body) {
       value = *any;
     }
   }
+  jobs::ChangeRecorder recorder = Recorder("serve set");
+  Reply failure;
+  if (!ReadyToJournal(recorder, &failure)) return failure;
   int32_t m = 0;
   GetModelOnline_Velmo(&m);
   GetModeOnline_Velmo(&m);
-  const int32_t status = PutVariableOnline_Velmo(name.c_str(), value);
+  double stored = 0;
+  const int32_t status = jobs::SetLiveJournaled(recorder, name, value, &stored);
   if (status != 1) {
     if (IsLinkFailure(status)) linkUp_.store(false);
     return StatusReply(422, status);
   }
-  char written[64];
-  std::snprintf(written, sizeof written, "%.10g", value);
-  Journal("edit", name, written);
   return {200, VarJson(name)};
 }
 
@@ -358,9 +395,12 @@ Reply DriveService::StoreUser() {
   Job job(*this, "store");
   if (!job.Claimed()) return MessageReply(409, "another transfer is running");
   VELMO_HOLD_DRIVE(hold);
+  jobs::ChangeRecorder recorder = Recorder("serve store");
+  Reply failure;
+  if (!ReadyToJournal(recorder, &failure)) return failure;
+  jobs::JobJournalScope journal(&recorder);
   const jobs::Outcome o = StoreLiveUserSet();
   if (!o.ok()) return JobReply(422, o);
-  Journal("store", "", "user set into EEPROM");
   return {200, {{"stored", true}}};
 }
 
@@ -456,7 +496,6 @@ Reply DriveService::Program(const std::string& fileText, bool isc, bool verify) 
   std::error_code error;
   std::filesystem::remove(path, error);
   if (status != 1) return StatusReply(422, status);
-  if (!verify) Journal("program", isc ? "isc" : "i00", "");
   return {200, {{verify ? "verified" : "programmed", true}}};
 }
 
@@ -464,7 +503,6 @@ Reply DriveService::Reset() {
   VELMO_HOLD_DRIVE(hold);
   const int32_t status = Reset_Drive();
   if (status != 1) return StatusReply(422, status);
-  Journal("reset", "", "");
   return {200, {{"reset", true}}};
 }
 
@@ -530,13 +568,20 @@ Reply DriveService::Restore(const std::string& fileText, const std::vector<std::
   Job job(*this, "restore");
   if (!job.Claimed()) return MessageReply(409, "another transfer is running");
   VELMO_HOLD_DRIVE(hold);
+  jobs::ChangeRecorder recorder = Recorder("serve restore");
+  Reply failure;
+  if (!ReadyToJournal(recorder, &failure)) return failure;
+  jobs::JobJournalScope journal(&recorder);
+  // The page hands the file's text, not its name.
+  jobs::JournalSourceScope source(names.empty() ? "a file from the page"
+                                                : "a file from the page (" +
+                                                      std::to_string(names.size()) + " chosen)");
   std::vector<SetDifference> changed;
   const jobs::Outcome o = RestoreToDrive(fileText, names, &changed);
   if (!o.ok()) return JobReply(422, o);
   json list = json::array();
   for (const SetDifference& d : changed) {
     list.push_back({{"name", d.name}, {"file", d.file}, {"drive", d.drive}, {"unit", d.unit}});
-    Journal("restore", d.name, d.file);
   }
   return {200, {{"restored", true}, {"changed", list}, {"warnings", o.warnings}}};
 }

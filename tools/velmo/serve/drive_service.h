@@ -19,6 +19,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "velmo/jobs/change_record.h"
+
 namespace velmo::tool::serve {
 
 // An answer of the interface: the HTTP status and its JSON body.
@@ -41,11 +43,9 @@ struct JobProgress {
   std::string name;     // the variable being handled
 };
 
-// Every write made from the page is offered here (name, value written, what
-// made it: "edit", "restore", "store", "reset"). The commissioning record's
-// journal attaches to this one hook; until then nothing is kept.
-using WriteJournal = std::function<void(const std::string& what, const std::string& name,
-                                        const std::string& value)>;
+// The journal of one change made from the page, named by its command
+// ("serve set", "serve store", "serve restore"). Without one nothing is kept.
+using JournalMaker = std::function<jobs::ChangeRecorder(const std::string& command)>;
 
 class DriveService {
  public:
@@ -54,7 +54,9 @@ class DriveService {
   // drive gets its programming engine there); may be empty.
   DriveService(std::function<bool()> reconnect, std::function<void()> beforeProgramming = {});
 
-  void SetJournal(WriteJournal journal) { journal_ = std::move(journal); }
+  // Every write made from the page goes into the drive's change journal
+  // that maker gives.
+  void SetJournal(JournalMaker maker) { journal_ = std::move(maker); }
 
   Reply Drive();
   Reply Vars();
@@ -93,11 +95,15 @@ class DriveService {
   nlohmann::json VarJson(const std::string& name);
   nlohmann::json DiffRows(const std::string& file, bool* ok, Reply* failure);
   void Report(const std::string& job, int32_t done, int32_t total, const std::string& name);
-  void Journal(const std::string& what, const std::string& name, const std::string& value);
+  // The journal of one change made from the page.
+  jobs::ChangeRecorder Recorder(const std::string& command);
+  // Before the change: the journal can be written (its folder made, the
+  // drive's serial number read); false with the reply when not.
+  bool ReadyToJournal(jobs::ChangeRecorder& recorder, Reply* failure);
 
   std::function<bool()> reconnect_;
   std::function<void()> beforeProgramming_;
-  WriteJournal journal_;
+  JournalMaker journal_;
   std::timed_mutex lock_;
   std::atomic<bool> jobRunning_{false};
   std::atomic<bool> linkUp_{true};

@@ -9,6 +9,7 @@
 
 #include "platform/random.h"
 #include "velmo.h"
+#include "velmo/jobs/change_record.h"
 
 namespace velmo::tool::serve {
 
@@ -105,8 +106,25 @@ jobs::Outcome Compare(const std::string& path, std::vector<SetDifference>* rows)
 }  // namespace
 
 jobs::Outcome StoreLiveUserSet() {
+  // With a journal installed, the EEPROM's set is read first: what the store
+  // changes there is journaled variable by variable.
+  jobs::NodeSnapshot before;
+  const bool journaled = jobs::JobJournalActive();
+  if (journaled) {
+    jobs::Outcome o = jobs::ReadSet(jobs::Set::kUser, jobs::Where::kEeprom, kStoreNode);
+    if (!o.ok()) return o;
+    SetNode_Velmo(kStoreNode);
+    before = jobs::TakeSnapshot();
+  }
   jobs::Outcome o = jobs::ReadSet(jobs::Set::kUser, jobs::Where::kLive, kStoreNode);
-  if (o.ok()) o = jobs::WriteSet(jobs::Set::kUser, jobs::Where::kEeprom, kStoreNode);
+  if (!o.ok()) return o;
+  SetNode_Velmo(kStoreNode);
+  const jobs::NodeSnapshot after = journaled ? jobs::TakeSnapshot() : jobs::NodeSnapshot{};
+  o = jobs::WriteSet(jobs::Set::kUser, jobs::Where::kEeprom, kStoreNode);
+  if (journaled) {
+    SetNode_Velmo(kStoreNode);
+    jobs::JournalChanges(before, after, "eeprom", o.status, "the live user set");
+  }
   return o;
 }
 
