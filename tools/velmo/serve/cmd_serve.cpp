@@ -21,6 +21,7 @@
 #include "tools/velmo/serve/page_server.h"
 #include "tools/velmo/typed_input.h"
 #include "velmo.h"
+#include "velmo/jobs/jobs.h"
 
 namespace velmo::tool {
 
@@ -59,8 +60,9 @@ bool Reconnect(const Options& options, const Connection& link) {
   } else if (UsePort(link.Port(), options.baud, 1, 0, 0, nullptr) != 1) {
     return false;
   }
-  int32_t value = 0;
-  return GetModelOnline_Velmo(&value) == 1 && GetModeOnline_Velmo(&value) == 1;
+  // The drive that answers now may be another one: its model, mode, firmware
+  // and serial number, which the conversions and the journal go by.
+  return jobs::Refresh().ok();
 }
 
 int RunServe(const Options& options, const ServeOptions& serve) {
