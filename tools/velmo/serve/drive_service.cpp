@@ -12,6 +12,7 @@
 #include "platform/messages.h"
 #include "platform/random.h"
 #include "velmo/jobs/motor_fields.h"
+#include "tools/velmo/flash_state.h"
 #include "tools/velmo/serve/drive_sets.h"
 #include "tools/velmo/typed_input.h"
 #include "velmo.h"
@@ -429,6 +430,9 @@ Reply DriveService::Program(const std::string& fileText, bool isc, bool verify) 
     if (!out) return MessageReply(500, "cannot write a temporary file");
   }
   if (beforeProgramming_) beforeProgramming_();
+  // What the drive reads as now, to tell after a failed run whether it was
+  // left enabled or with registers changed.
+  const DriveStateBefore before = ReadDriveStateBefore();
   // The transfer runs on a worker while this thread owns the progress window
   // and turns its messages into the job's progress.
   const platform::WindowHandle window =
@@ -455,7 +459,13 @@ Reply DriveService::Program(const std::string& fileText, bool isc, bool verify) 
   platform::UnregisterWindow(window);
   std::error_code error;
   std::filesystem::remove(path, error);
-  if (status != 1) return StatusReply(422, status);
+  if (status != 1) {
+    // The drive's state goes with the failure: the page shows it beside the
+    // message.
+    Reply failed = StatusReply(422, status);
+    failed.body["driveState"] = DriveStateAfterFailure(before);
+    return failed;
+  }
   if (!verify) Journal("program", isc ? "isc" : "i00", "");
   return {200, {{verify ? "verified" : "programmed", true}}};
 }
