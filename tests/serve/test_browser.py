@@ -30,9 +30,8 @@ def output(tmp_path):
     return folder
 
 
-@pytest.fixture()
-def page(tmp_path):
-    served = Served(str(tmp_path), sim_args=["--script", VBUS_RAMP])
+def _browser_on(tmp_path, sim_args):
+    served = Served(str(tmp_path), sim_args=sim_args)
     downloads = str(tmp_path / "downloads")
     os.makedirs(downloads)
     options = webdriver.ChromeOptions()
@@ -50,6 +49,18 @@ def page(tmp_path):
     finally:
         driver.quit()
         served.close()
+
+
+@pytest.fixture()
+def page(tmp_path):
+    yield from _browser_on(tmp_path, ["--script", VBUS_RAMP])
+
+
+@pytest.fixture()
+def silent_engine_page(tmp_path):
+    """A programming engine that never answers a block, on a drive that reads
+    as enabled."""
+    yield from _browser_on(tmp_path, ["--isp-fail", "block:never", "--script", "20:seq:8"])
 
 
 def wait(driver, what, predicate):
@@ -162,3 +173,26 @@ def test_commissioning_in_a_browser(page, output):
     # No errors from the page itself (a refused write's 422 is expected).
     logs = [l for l in driver.get_log("browser") if l["level"] == "SEVERE" and "422" not in l["message"]]
     assert logs == []
+
+
+def test_failed_programming_shows_the_drives_state(silent_engine_page, tmp_path, output):
+    served, driver, _ = silent_engine_page
+    import subprocess
+    from serve_support import TOOL
+    image = tmp_path / "image.bin"
+    image.write_bytes(bytes(range(256)) * 16)
+    isc = tmp_path / "a.isc"
+    subprocess.run([TOOL, "flash", "make", "isc", str(image), str(isc)], check=True,
+                   stdout=subprocess.DEVNULL, timeout=60)
+    driver.get(served.url)
+    wait(driver, "the drive header", lambda d: d.find_element(By.ID, "drive-model").text == "28")
+    driver.execute_script("window.confirm = () => true;")
+    tab(driver, "diag")
+    assert not driver.find_element(By.ID, "flash-state").is_displayed()
+    driver.find_element(By.ID, "flash-file").send_keys(str(isc))
+    driver.find_element(By.ID, "flash-program").click()
+    wait(driver, "the failure", lambda d: "program failed: " in d.find_element(By.ID, "flash-status").text)
+    state = driver.find_element(By.ID, "flash-state")
+    assert state.is_displayed()
+    assert state.text == "the drive is enabled; switch it off and power-cycle it before use"
+    driver.save_screenshot(os.path.join(output, "page-program-failed.png"))

@@ -478,3 +478,33 @@ def test_programming_once_at_a_time(tmp_path):
         assert status == 422 and body["code"] == 32
     finally:
         s.close()
+
+
+@pytest.mark.parametrize("sim_args, state", [
+    # A silent engine on a drive left as it was: nothing to warn of.
+    (["--isp-fail", "block:never"], []),
+    # The same on a drive that reads as enabled throughout.
+    (["--isp-fail", "block:never", "--script", "20:seq:8"],
+     ["the drive is enabled; switch it off and power-cycle it before use"]),
+])
+def test_failed_programming_says_what_state_the_drive_is_in(tmp_path, sim_args, state):
+    image = tmp_path / "image.bin"
+    image.write_bytes(bytes(range(256)) * 16)
+    isc = tmp_path / "a.isc"
+    import subprocess
+    from serve_support import TOOL
+    subprocess.run([TOOL, "flash", "make", "isc", str(image), str(isc)], check=True,
+                   stdout=subprocess.DEVNULL, timeout=60)
+    folder = str(tmp_path / "journal")
+    s = Served(str(tmp_path), sim_args=sim_args, tool_args=["--journal", folder])
+    try:
+        status, body = s.json("POST", "/api/program?kind=isc", isc.read_text(), timeout=60)
+        assert status == 422 and body["code"] == 16
+        assert body["driveState"] == state
+        # The run is journaled with the file's checksum, its result and the state.
+        (entry,) = _history(folder)
+        assert entry["command"] == "serve program" and entry["where"] == "flash"
+        assert entry["status"] == 16 and entry["new"] == "a file from the page (.isc)"
+        assert entry["detail"].startswith("sha256 ") and all(w in entry["detail"] for w in state)
+    finally:
+        s.close()

@@ -22,9 +22,11 @@
 #include "sim/pty_server.h"
 #include "tests/support/temp_folder.h"
 #include "tools/velmo/flash_files.h"
+#include "tools/journal_lines.h"
 #include "tools/sim_process.h"
 #include "tools/tool_runner.h"
 #include "velmo/programming/i00_file.h"
+#include "velmo/jobs/sha256.h"
 #include "velmo/programming/isc_file.h"
 
 namespace {
@@ -72,8 +74,11 @@ class ServedDrive {
   std::array<uint8_t, velmo::sim::Drive::kRegisters> Registers() {
     std::array<uint8_t, velmo::sim::Drive::kRegisters> regs{};
     for (int i = 0; i < velmo::sim::Drive::kRegisters; ++i) regs[static_cast<std::size_t>(i)] = drive_.Reg(i);
-    // What programming itself writes: the engine's command register and the SPI switch.
+    // What programming itself writes: the engine's command register and the SPI switch;
+    // and the EEPROM read port (argument, data, tag) that the journal's read of
+    // the serial number leaves behind.
     regs[77] = regs[111] = 0;
+    regs[19] = regs[26] = regs[27] = 0;
     return regs;
   }
 
@@ -301,6 +306,60 @@ TEST(FlashCommandTest, AFailedRunSaysWhatStateTheDriveIsIn) {
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("flash erase failed: status 25"), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("power-cycle"), std::string::npos) << run.err;
+  }
+}
+
+// Every change to the flash is journaled with its result code: a programming
+// run with the file and its checksum, and a failed run with the state the
+// drive was left in; a verify changes nothing and leaves no line.
+TEST(FlashCommandTest, ChangesToTheFlashAreJournaled) {
+  using Failure = velmo::sim::IspOptions::Failure;
+  using Point = velmo::sim::IspOptions::Point;
+  TempFolder folder("velmo-flash-journal");
+  ASSERT_TRUE(folder.Ready());
+  WriteImage(folder.File("image.bin"), 5000);
+  const std::string file = folder.File("a.isc");
+  ASSERT_EQ(RunTool("flash make isc " + Quoted(folder.File("image.bin")) + " " + Quoted(file)).status, 0);
+  std::string sha;
+  ASSERT_TRUE(velmo::jobs::FileSha256Hex(file, &sha));
+  const std::string journal = "--journal " + Quoted(folder.File("journal")) + " ";
+  {
+    ServedDrive served(3);
+    ASSERT_TRUE(served.Started());
+    for (const std::string& command : {"flash program " + Quoted(file), "flash verify " + Quoted(file),
+                                      std::string("flash erase"), std::string("flash config")}) {
+      const ToolRun run = served.Run(journal + command);
+      EXPECT_EQ(run.status, 0) << command << ": " << run.err;
+    }
+  }
+  {
+    ServedDrive served(3, FailAt(Point::Block, Failure::Never));
+    ASSERT_TRUE(served.Started());
+    served.Drive().SetReg(58, static_cast<uint8_t>(served.Drive().Reg(58) | 0x01));
+    served.Drive().Pin(49, static_cast<uint8_t>(served.Drive().Reg(49) & ~0x02));
+    EXPECT_EQ(served.Run(journal + "flash program " + Quoted(file)).status, 1);
+  }
+  const std::vector<velmo::testing::JournalLine> lines = velmo::testing::JournalIn(folder.File("journal"));
+  ASSERT_EQ(lines.size(), 4u);
+  const struct {
+    const char* command;
+    const char* status;
+    std::string file;
+    std::string detail;  // how the detail begins
+  } expected[] = {
+      {"flash program", "16", file, "sha256 " + sha + "; the drive is enabled; switch it off"},
+      {"flash config", "1", "", "FPGA reloaded from the flash"},
+      {"flash erase", "1", "", "erased"},
+      {"flash program", "1", file, "sha256 " + sha},
+  };
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    SCOPED_TRACE(expected[i].command);
+    EXPECT_EQ(lines[i].at("command"), expected[i].command);
+    EXPECT_EQ(lines[i].at("name"), "flash");
+    EXPECT_EQ(lines[i].at("where"), "flash");
+    EXPECT_EQ(lines[i].at("status"), expected[i].status);
+    EXPECT_EQ(lines[i].at("new"), expected[i].file);
+    EXPECT_EQ(lines[i].at("detail").rfind(expected[i].detail, 0), 0u) << lines[i].at("detail");
   }
 }
 

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,8 +22,10 @@
 #include "sim/feedback_device.h"
 #include "sim/pty_server.h"
 #include "tests/support/temp_folder.h"
+#include "tools/journal_lines.h"
 #include "tools/tool_runner.h"
 #include "tools/velmo/cmd_motor.h"
+#include "velmo/jobs/sha256.h"
 
 namespace velmo::testing {
 namespace {
@@ -224,8 +227,18 @@ TEST(MotorCommandTest, RepairAfterAWriteInterruptedAfterItsErase) {
   EXPECT_NE(asks.err.find("calibration byte was erased with its block; give it with --calib N"), std::string::npos)
       << asks.err;
 
-  const ToolRun repair = served.Run("motor repair " + file + " --calib " + std::to_string(calibByte));
+  const std::string journal = folder.File("journal");
+  const ToolRun repair =
+      served.Run("--journal '" + journal + "' motor repair " + file + " --calib " + std::to_string(calibByte));
   ASSERT_EQ(repair.status, 0) << repair.err;
+  // Journaled: the block written, with the file and what the repair did.
+  const std::vector<JournalLine> lines = JournalIn(journal);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back().at("command"), "motor repair");
+  EXPECT_EQ(lines.back().at("name"), "motor data block");
+  EXPECT_EQ(lines.back().at("status"), "1");
+  EXPECT_NE(lines.back().at("detail").find(folder.File("b.hex") + " sha256 "), std::string::npos);
+  EXPECT_NE(lines.back().at("detail").find("flash checksum made whole"), std::string::npos) << lines.back().at("detail");
   EXPECT_NE(repair.out.find("flash checksum made whole"), std::string::npos) << repair.out;
   EXPECT_NE(repair.out.find("sine offset 128, calibration byte 64, verified"), std::string::npos) << repair.out;
   EXPECT_FALSE(served.InDiagnostics());
@@ -274,6 +287,82 @@ TEST(MotorCommandTest, CalibrationParametersSetAndRead) {
     const std::string args = c.args;
     EXPECT_EQ(served.Run("tqk get " + args.substr(0, args.find(' '))).out, c.get);
   }
+}
+
+// Block writes and calibration writes are journaled with what the device
+// held before, read as part of the change; refusals as refused.
+TEST(MotorCommandTest, WritesAreJournaledWithTheValuesBefore) {
+  if (!HavePty()) GTEST_SKIP() << "no pseudo-terminals here";
+  TempFolder folder("velmo-motor-journal");
+  ASSERT_TRUE(folder.Ready());
+  ServedDrive served(FeedbackKind::Gen1, "3.2N");
+  ASSERT_TRUE(served.Ok());
+  const std::string journal = folder.File("journal");
+  const auto run = [&](const std::string& args) { return served.Run("--journal '" + journal + "' " + args); };
+
+  // DCWeek and DCYear (bytes 238 and 239) change, the block's sum kept; a
+  // block whose sum is broken is refused.
+  const std::vector<int32_t> original = BlockOf(served.Drive());
+  const std::vector<int32_t> changed = Changed(original, 238, (original[238] + 1) % 256);
+  std::vector<int32_t> broken = original;
+  broken[20] = (broken[20] + 1) % 256;
+  Spit(folder.File("changed.txt"), AsNumbers(changed));
+  Spit(folder.File("broken.txt"), AsNumbers(broken));
+  std::string sha;
+  ASSERT_TRUE(velmo::jobs::FileSha256Hex(folder.File("changed.txt"), &sha));
+  // The fields' values as motor show gives them before the write.
+  const ToolRun shown = run("--no-journal motor show");
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  const auto field = [&](const std::string& name) {
+    std::istringstream rows(shown.out);
+    std::string row, first, value;
+    while (std::getline(rows, row)) {
+      std::istringstream words(row);
+      if (words >> first >> value && first == name) return value;
+    }
+    return std::string("(none)");
+  };
+  const std::string week = field("DCWeek"), year = field("DCYear");
+
+  EXPECT_EQ(run("motor write '" + folder.File("changed.txt") + "'").status, 0);
+  EXPECT_EQ(run("motor write '" + folder.File("broken.txt") + "'").status, 1);
+  const ToolRun gain = run("tqk get SINGain");
+  ASSERT_EQ(gain.status, 0) << gain.err;
+  EXPECT_EQ(run("tqk set SINGain 600.9").status, 0);
+  EXPECT_EQ(run("tqk set RDSINOffset 300").status, 1);
+
+  const std::vector<JournalLine> lines = JournalIn(journal);
+  ASSERT_EQ(lines.size(), 6u);
+  // Newest first: the refused offset, the rounded gain, the refused block,
+  // the two fields of the block written and the block itself.
+  EXPECT_EQ(lines[0].at("command"), "tqk set");
+  EXPECT_EQ(lines[0].at("name"), "RDSINOffset");
+  EXPECT_EQ(lines[0].at("old"), "128");
+  EXPECT_EQ(lines[0].at("new"), "300");
+  EXPECT_EQ(lines[0].at("status"), "23");
+  EXPECT_EQ(lines[1].at("name"), "SINGain");
+  EXPECT_EQ("SINGain " + lines[1].at("old") + "\n", gain.out);
+  EXPECT_EQ(lines[1].at("new"), "600");  // as the device holds it
+  EXPECT_EQ(lines[1].at("status"), "1");
+  EXPECT_EQ(lines[1].at("where"), "motor");
+  EXPECT_EQ(lines[2].at("command"), "motor write");
+  EXPECT_EQ(lines[2].at("name"), "motor data block");
+  EXPECT_EQ(lines[2].at("status"), "41");
+  EXPECT_EQ(lines[2].at("new"), folder.File("broken.txt"));
+  std::set<std::string> fields;
+  for (std::size_t i : {3u, 4u}) {
+    EXPECT_EQ(lines[i].at("command"), "motor write");
+    EXPECT_EQ(lines[i].at("status"), "1");
+    fields.insert(lines[i].at("name"));
+    EXPECT_EQ(lines[i].at("old"), lines[i].at("name") == "DCWeek" ? week : year) << lines[i].at("name");
+    EXPECT_NE(lines[i].at("new"), lines[i].at("old"));
+  }
+  EXPECT_EQ(fields, (std::set<std::string>{"DCWeek", "DCYear"}));
+  EXPECT_EQ(lines[5].at("name"), "motor data block");
+  EXPECT_EQ(lines[5].at("status"), "1");
+  EXPECT_EQ(lines[5].at("where"), "motor");
+  EXPECT_EQ(lines[5].at("detail").rfind(folder.File("changed.txt") + " sha256 " + sha, 0), 0u) << lines[5].at("detail");
+  EXPECT_NE(lines[5].at("detail").find("fields changed: DCWeek,DCYear"), std::string::npos) << lines[5].at("detail");
 }
 
 TEST(MotorCommandTest, DeviceIdentifiedOrItsAbsenceReported) {

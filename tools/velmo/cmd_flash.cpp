@@ -18,8 +18,11 @@
 #include "tools/velmo/connection.h"
 #include "tools/velmo/flash_files.h"
 #include "tools/velmo/flash_state.h"
+#include "tools/velmo/journal_option.h"
 #include "tools/velmo/ui.h"
 #include "velmo.h"
+#include "velmo/jobs/change_record.h"
+#include "velmo/jobs/sha256.h"
 
 namespace velmo::tool {
 
@@ -110,16 +113,20 @@ std::string FieldbusCause() {
 }
 
 // A failed run: the failure, what the motion library refused, and the state
-// the drive is left in.
-int FailRun(const std::string& what, int32_t status, const std::string& detail, const DriveStateBefore& before) {
+// the drive is left in, all of it journaled.
+int FailRun(const std::string& what, int32_t status, const std::string& detail, const DriveStateBefore& before,
+            jobs::ChangeRecorder& recorder, const std::string& name, const std::string& file) {
   const std::string cause = FieldbusCause();
   char text[120] = {};  // the library writes up to 120 bytes
   ErrorMessage_Velmo(status, text);
   std::fprintf(stderr, "velmo: %s failed: %sstatus %d: %s%s\n", what.c_str(), detail.c_str(), status, text,
                cause.c_str());
+  std::string warnings;
   for (const std::string& warning : DriveStateAfterFailure(before)) {
     std::fprintf(stderr, "velmo: %s\n", warning.c_str());
+    warnings += (warnings.empty() ? "" : "; ") + warning;
   }
+  JournalFlash(recorder, name, file, status, warnings);
   return 1;
 }
 
@@ -152,6 +159,10 @@ int RunFileOperation(const Options& options, const Args& args, int32_t mode) {
   AttachEngine(link);
   const std::string command = std::string("flash ") + what;
   if (ext == "i00" && !DriveTakesI00Files(command)) return 1;
+  // A verify changes nothing: only programming is journaled.
+  jobs::ChangeRecorder recorder =
+      mode == 0 ? JournalFor(options, command) : jobs::ChangeRecorder(jobs::JournalSettings{false, ""}, command);
+  if (!ReadyToJournal(recorder)) return 1;
   const DriveStateBefore before = ReadDriveStateBefore();
   FieldbusCause();  // forgets what the library refused before the run
   LastStep last;
@@ -168,8 +179,9 @@ int RunFileOperation(const Options& options, const Args& args, int32_t mode) {
       }
       detail += "; ";
     }
-    return FailRun(command, status, detail, before);
+    return FailRun(command, status, detail, before, recorder, "flash", path);
   }
+  JournalFlash(recorder, "flash", path, status, "");
   std::printf("%s: %s\n", path.c_str(), mode == 0 ? "programmed" : "verified");
   return 0;
 }
@@ -234,10 +246,13 @@ int RunFlashErase(const Options& options, const Args& args) {
   Connection link;
   if (!link.Open(options)) return 1;
   AttachEngine(link);
+  jobs::ChangeRecorder recorder = JournalFor(options, "flash erase");
+  if (!ReadyToJournal(recorder)) return 1;
   const DriveStateBefore before = ReadDriveStateBefore();
   FieldbusCause();
   const int32_t status = EraseFlash_Velmo();
-  if (status != kSuccess) return FailRun("flash erase", status, "", before);
+  if (status != kSuccess) return FailRun("flash erase", status, "", before, recorder, "flash", "");
+  JournalFlash(recorder, "flash", "", status, "erased");
   std::printf("flash erased\n");
   return 0;
 }
@@ -247,10 +262,13 @@ int RunFlashConfig(const Options& options, const Args& args) {
   Connection link;
   if (!link.Open(options)) return 1;
   AttachEngine(link);
+  jobs::ChangeRecorder recorder = JournalFor(options, "flash config");
+  if (!ReadyToJournal(recorder)) return 1;
   const DriveStateBefore before = ReadDriveStateBefore();
   FieldbusCause();
   const int32_t status = ConfigFlash_Velmo();
-  if (status != kSuccess) return FailRun("flash config", status, "", before);
+  if (status != kSuccess) return FailRun("flash config", status, "", before, recorder, "flash", "");
+  JournalFlash(recorder, "flash", "", status, "FPGA reloaded from the flash");
   std::printf("the drive reloaded its FPGA from the flash\n");
   return 0;
 }

@@ -13,10 +13,13 @@
 #include <utility>
 
 #include "tools/velmo/connection.h"
+#include "tools/velmo/journal_option.h"
 #include "tools/velmo/typed_input.h"
 #include "tools/velmo/ui.h"
 #include "velmo.h"
+#include "velmo/jobs/change_record.h"
 #include "velmo/jobs/motor_fields.h"
+#include "velmo/jobs/sha256.h"
 #include "velmo/motordata/progress.h"
 
 namespace velmo::tool {
@@ -220,6 +223,63 @@ bool LoadBlock(const char* command, const std::string& file, std::vector<int32_t
   return false;
 }
 
+// --- the change journal ----------------------------------------------------------
+
+// The motor data fields as the drive shows them: empty when they cannot be
+// read (no device, or a block that fails its checksum).
+std::vector<std::pair<std::string, std::string>> ReadMotorFields() {
+  std::vector<std::pair<std::string, std::string>> fields;
+  if (LoadShowData_TQKMDB() != kSuccess) return fields;
+  for (const char* name : jobs::kMotorFields) {
+    char value[60] = {};  // the library writes up to 47 bytes
+    if (GetMotorData_TQKMDB(name, value) != kSuccess) return {};
+    fields.emplace_back(name, Trimmed(value));
+  }
+  return fields;
+}
+
+std::string FileDetail(const std::string& file) {
+  std::string hex;
+  if (!jobs::FileSha256Hex(file, &hex)) hex = "unreadable";
+  return file + " sha256 " + hex;
+}
+
+// Journals one block write: the block itself with the file and its checksum,
+// then, when it was done and the fields could be read before and after, one
+// line for each field whose shown value changed.
+void JournalBlockWrite(jobs::ChangeRecorder& recorder, const std::string& file, int32_t status,
+                       const std::vector<std::pair<std::string, std::string>>& before, const std::string& note) {
+  if (!recorder.Enabled()) return;
+  const std::string detail = FileDetail(file) + (note.empty() ? "" : "; " + note);
+  const std::vector<std::pair<std::string, std::string>> after =
+      status == kSuccess && !before.empty() ? ReadMotorFields() : decltype(before){};
+  std::string changed;
+  if (after.size() == before.size()) {
+    for (std::size_t i = 0; i < before.size(); ++i) {
+      if (before[i].second != after[i].second) changed += (changed.empty() ? "" : ",") + before[i].first;
+    }
+  }
+  jobs::JournalEntry block;
+  block.name = "motor data block";
+  block.where = "motor";
+  block.newValue = file;
+  block.status = status;
+  block.detail = detail + (changed.empty() ? "" : "; fields changed: " + changed);
+  recorder.Record(block);
+  if (after.size() != before.size()) return;
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    if (before[i].second == after[i].second) continue;
+    jobs::JournalEntry field;
+    field.name = before[i].first;
+    field.where = "motor";
+    field.oldValue = before[i].second;
+    field.newValue = after[i].second;
+    field.status = kSuccess;
+    field.detail = detail;
+    recorder.Record(field);
+  }
+}
+
 // Writes to a first-generation device's EEPROM only the words that change,
 // or through the path the device's generation takes, carrying the
 // calibration values given or, where none is given, the device's own.
@@ -237,6 +297,9 @@ int RunWrite(const Options& options, const Args& args, int64_t offsetOption, int
     return Fail("motor write: the feedback device's generation is not recognised (an interrupted write leaves "
                 "it in diagnostics mode so): " + std::string(kRepairHint));
   }
+  jobs::ChangeRecorder recorder = JournalFor(options, "motor write");
+  if (!ReadyToJournal(recorder)) return 1;
+  const auto fieldsBefore = recorder.Enabled() ? ReadMotorFields() : decltype(ReadMotorFields()){};
 
   if (generation == 1 && offsetOption < 0) {
     int32_t retries = 0, index = 0, readBack = 0, expected = 0;
@@ -244,6 +307,7 @@ int RunWrite(const Options& options, const Args& args, int64_t offsetOption, int
       SequenceProgress progress;
       status = Write_Verify_TQKMDB(block.data(), &retries, &index, &readBack, &expected);
     }
+    JournalBlockWrite(recorder, args[0], status, fieldsBefore, "");
     if (status != kSuccess) {
       if (index >= 0 && index < kBlockBytes / 2) {
         std::fprintf(stderr, "velmo: word %d (bytes %d and %d) did not take the new data\n", index, 2 * index,
@@ -265,6 +329,7 @@ int RunWrite(const Options& options, const Args& args, int64_t offsetOption, int
       status = Read_TQK_2_Memory(image.data());
     }
     if (status == kWrongChecksum) {
+      JournalBlockWrite(recorder, args[0], status, fieldsBefore, "the device's flash block fails its checksum");
       FailStatus("motor write: reading the device's flash", status);
       return Fail("the device's flash block fails its checksum (an interrupted write leaves it so): " +
                   std::string(kRepairHint));
@@ -278,6 +343,8 @@ int RunWrite(const Options& options, const Args& args, int64_t offsetOption, int
     SequenceProgress progress;
     status = Write_Verify_TQKMDB_v2(block.data(), &calib, &offset);
   }
+  JournalBlockWrite(recorder, args[0], status, fieldsBefore,
+                    "sine offset " + std::to_string(offset) + ", calibration byte " + std::to_string(calib));
   if (status != kSuccess) {
     FailStatus("motor write " + args[0], status);
     if (status == kWrongChecksum && generation == 2) {
@@ -325,6 +392,8 @@ int RunRepair(const Options& options, const Args& args, int64_t offsetOption, in
   if (!LoadBlock("motor repair", args[0], &block)) return 1;
   Connection link;
   if (!link.Open(options)) return 1;
+  jobs::ChangeRecorder recorder = JournalFor(options, "motor repair");
+  if (!ReadyToJournal(recorder)) return 1;
 
   bool wasInDiagnostics = false;
   int32_t status = LeaveDiagnostics(&wasInDiagnostics);
@@ -336,6 +405,8 @@ int RunRepair(const Options& options, const Args& args, int64_t offsetOption, in
     return Fail("motor repair: the feedback device's generation is still not recognised: check its cable, "
                 "power-cycle the drive and try again");
   }
+  // The fields as the drive shows them now (none while the block fails its checksum).
+  const auto fieldsBefore = recorder.Enabled() ? ReadMotorFields() : decltype(ReadMotorFields()){};
   if (supported != 1) {
     return Fail("motor repair: this drive cannot write the device: it needs firmware 3.2N or later" +
                 std::string(generation == 2 ? ", and the 115200 baud transfer link (see motor check)" : ""));
@@ -389,12 +460,17 @@ int RunRepair(const Options& options, const Args& args, int64_t offsetOption, in
     SequenceProgress progress;
     status = Write_Verify_TQKMDB_v2(block.data(), &calib, &offset);
   }
-  if (status != kSuccess) return FailStatus("motor repair: writing " + args[0], status);
   int32_t retries = 0, index = 0, readBack = 0, expected = 0;
-  {
+  const int32_t written = status;
+  if (written == kSuccess) {
     SequenceProgress progress;
     status = Check_TQKMDB(block.data(), &retries, &index, &readBack, &expected);
   }
+  JournalBlockWrite(recorder, args[0], status, fieldsBefore,
+                    std::string(wasInDiagnostics ? "left diagnostics mode, " : "") +
+                        (checksumRepaired ? "flash checksum made whole, " : "") + "sine offset " +
+                        std::to_string(offset) + (generation == 2 ? ", calibration byte " + std::to_string(calib) : ""));
+  if (written != kSuccess) return FailStatus("motor repair: writing " + args[0], status);
   if (status != kSuccess) return FailStatus("motor repair: checking the drive's block against " + args[0], status);
   std::printf("repaired the feedback device (generation %d%s%s): wrote %s, sine offset %d%s, verified\n",
               generation, wasInDiagnostics ? ", left diagnostics mode" : "",
@@ -471,11 +547,30 @@ int RunTqkSet(const Options& options, const Args& args) {
   if (!value) return Fail("VALUE must be a number, not '" + args[1] + "'");
   Connection link;
   if (!link.Open(options)) return 1;
+  jobs::ChangeRecorder recorder = JournalFor(options, "tqk set");
+  if (!ReadyToJournal(recorder)) return 1;
+  jobs::JournalEntry entry;
+  entry.name = name;
+  entry.where = "motor";
+  entry.newValue = jobs::ValueText(*value);
+  double old = 0;
+  if (recorder.Enabled() && Read_TQK(name.c_str(), &old) == kSuccess) entry.oldValue = jobs::ValueText(old);
   int32_t status = Write_TQK(name.c_str(), *value);
-  if (status != kSuccess) return FailStatus("tqk set " + name, status);
+  if (status != kSuccess) {
+    entry.status = status;
+    recorder.Record(entry);
+    return FailStatus("tqk set " + name, status);
+  }
   // The device keeps whole numbers: what it holds is what is told.
   double held = 0;
   status = Read_TQK(name.c_str(), &held);
+  if (status == kSuccess) {
+    entry.newValue = jobs::ValueText(held);
+    if (held != *value) entry.detail = "asked for " + args[1];
+  } else {
+    entry.detail = "asked for " + args[1] + "; the value could not be read back";
+  }
+  recorder.Record(entry);
   if (status != kSuccess) return FailStatus("tqk set " + name + ": reading the value back", status);
   char text[64];
   std::snprintf(text, sizeof text, "%.0f", held);

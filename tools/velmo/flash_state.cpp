@@ -1,6 +1,8 @@
 #include "tools/velmo/flash_state.h"
 
 #include "velmo.h"
+#include "velmo/jobs/change_record.h"
+#include "velmo/jobs/sha256.h"
 
 namespace velmo::tool {
 
@@ -46,6 +48,23 @@ std::vector<std::string> DriveStateAfterFailure(const DriveStateBefore& before) 
     warnings.push_back("the drive's registers no longer read as before (" + what + "); power-cycle it before use");
   }
   return warnings;
+}
+
+void JournalFlash(jobs::ChangeRecorder& recorder, const std::string& name, const std::string& file,
+                  int32_t status, const std::string& detail, const std::string& shown) {
+  if (!recorder.Enabled()) return;
+  jobs::JournalEntry entry;
+  entry.name = name;
+  entry.where = "flash";
+  entry.status = status;
+  entry.detail = detail;
+  if (!file.empty()) {
+    std::string hex;
+    if (!jobs::FileSha256Hex(file, &hex)) hex = "unreadable";
+    entry.newValue = shown.empty() ? file : shown;
+    entry.detail = "sha256 " + hex + (detail.empty() ? "" : "; " + detail);
+  }
+  recorder.Record(entry);
 }
 
 }  // namespace velmo::tool

@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+namespace velmo::jobs {
+class ChangeRecorder;
+}  // namespace velmo::jobs
+
 namespace velmo::tool {
 
 // What is read of the drive before a run, to hold the state after it against.
@@ -26,5 +30,12 @@ DriveStateBefore ReadDriveStateBefore();
 // warnings to show the user, one sentence each; empty when the drive is off
 // and reads as before.
 std::vector<std::string> DriveStateAfterFailure(const DriveStateBefore& before);
+
+// Journals one change to the flash: what was done (the file, with its
+// SHA-256), the result code and the detail (the drive's state after a
+// failure). Nothing when the recorder is off.
+// shown names the file in the journal instead of its path (an upload's copy).
+void JournalFlash(jobs::ChangeRecorder& recorder, const std::string& name, const std::string& file,
+                  int32_t status, const std::string& detail, const std::string& shown = "");
 
 }  // namespace velmo::tool

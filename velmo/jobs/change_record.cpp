@@ -109,6 +109,11 @@ void SetRawReader(RawReader reader) { rawReader = reader; }
 
 std::string ValueText(double value) {
   char text[40];
+  // A whole number as written, never as "6e+02".
+  if (value < 1e15 && value > -1e15 && value == std::trunc(value)) {
+    std::snprintf(text, sizeof text, "%.0f", value);
+    return text;
+  }
   std::snprintf(text, sizeof text, "%.17g", value);
   // The shortest text that reads back as the same double.
   for (int digits = 1; digits <= 17; ++digits) {

@@ -12,6 +12,7 @@
 #include "platform/messages.h"
 #include "platform/random.h"
 #include "velmo/jobs/motor_fields.h"
+#include "tools/velmo/flash_state.h"
 #include "tools/velmo/serve/drive_sets.h"
 #include "tools/velmo/typed_input.h"
 #include "velmo.h"
@@ -468,7 +469,20 @@ Reply DriveService::Program(const std::string& fileText, bool isc, bool verify) 
     out << fileText;
     if (!out) return MessageReply(500, "cannot write a temporary file");
   }
+  // A verify changes nothing: only programming is journaled.
+  jobs::ChangeRecorder recorder =
+      verify ? jobs::ChangeRecorder(jobs::JournalSettings{false, ""}, "serve verify")
+             : Recorder("serve program");
+  Reply refused;
+  if (!ReadyToJournal(recorder, &refused)) {
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+    return refused;
+  }
   if (beforeProgramming_) beforeProgramming_();
+  // What the drive reads as now, to tell after a failed run whether it was
+  // left enabled or with registers changed.
+  const DriveStateBefore before = ReadDriveStateBefore();
   // The transfer runs on a worker while this thread owns the progress window
   // and turns its messages into the job's progress.
   const platform::WindowHandle window =
@@ -493,9 +507,21 @@ Reply DriveService::Program(const std::string& fileText, bool isc, bool verify) 
   while (platform::PumpOneMessage()) {
   }
   platform::UnregisterWindow(window);
+  std::vector<std::string> state;
+  if (status != 1) state = DriveStateAfterFailure(before);
+  std::string warnings;
+  for (const std::string& w : state) warnings += (warnings.empty() ? "" : " ") + w;
+  JournalFlash(recorder, "flash", path, status, warnings,
+               std::string("a file from the page (") + (isc ? ".isc" : ".i00") + ")");
   std::error_code error;
   std::filesystem::remove(path, error);
-  if (status != 1) return StatusReply(422, status);
+  if (status != 1) {
+    // The drive's state goes with the failure: the page shows it beside the
+    // message.
+    Reply failed = StatusReply(422, status);
+    failed.body["driveState"] = state;
+    return failed;
+  }
   return {200, {{verify ? "verified" : "programmed", true}}};
 }
 

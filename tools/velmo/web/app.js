@@ -422,10 +422,15 @@ async function flash(mode) {
   $('flash-program').disabled = true;
   $('flash-verify').disabled = true;
   $('flash-status').textContent = 'checking the file...';
+  $('flash-state').hidden = true;
   try {
     const r = await api('POST', '/api/program?kind=' + kind + '&mode=' + mode, file, 'text/plain');
     $('flash-status').textContent = r.ok ? file.name + ': ' + (mode === 'program' ? 'programmed' : 'verified')
       : mode + ' failed: ' + r.data.message;
+    // After a failed run: the state the drive was left in, one sentence each.
+    const state = (!r.ok && r.data && r.data.driveState) || [];
+    $('flash-state').textContent = state.join(' ');
+    $('flash-state').hidden = state.length === 0;
   } finally {
     $('flash-program').disabled = false;
     $('flash-verify').disabled = false;
