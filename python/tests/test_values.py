@@ -46,8 +46,8 @@ def test_unknown_texts_are_refused(node):
 
 
 @pytest.mark.parametrize("name, value, code", [
-    ("NOPE", 1.0, 8),        # unknown variable
     ("KVP", 1e9, 23),        # out of range
+    ("OpMode", 17, 23),      # no such choice
 ])
 def test_errors_carry_code_and_message(node, name, value, code):
     with pytest.raises(VelmoError) as err:

@@ -9,9 +9,9 @@
 :mod:`velmo.lib` holds the flat C functions one to one.
 """
 from .drive import Drive, Node, sim_program
-from .errors import VelmoError, check, message
-from .params import Prop, variable_names
+from .errors import UnknownVariable, VelmoError, check, message
+from .params import Prop, is_variable, variable_names
 
-__all__ = ["Drive", "Node", "Prop", "VelmoError", "check", "message", "sim_program",
-           "variable_names"]
+__all__ = ["Drive", "Node", "Prop", "UnknownVariable", "VelmoError", "check", "is_variable",
+           "message", "sim_program", "variable_names"]
 __version__ = "2.10.2.0"

@@ -4,6 +4,7 @@ from __future__ import annotations
 import ctypes
 
 SUCCESS = 1
+INVALID_PARAMETER = 8  # what the library answers for a name it does not know
 MESSAGE_SIZE = 120  # the message area ErrorMessage_Velmo needs
 
 
@@ -29,6 +30,30 @@ class VelmoError(Exception):
         self.message = message(self.code)
         where = f"{call}: " if call else ""
         super().__init__(f"{where}status {self.code}: {self.message}")
+
+
+class UnknownVariable(VelmoError, KeyError):
+    """A variable name the catalogue does not know.
+
+    A :class:`KeyError` (``drive["KVPP"]``) and a :class:`VelmoError` with
+    the library's code for it (8). ``name`` is the name as given,
+    ``suggestions`` the closest catalogue names, nearest first; the text is
+    the velmo tool's: "unknown variable 'KVPP' (did you mean KPP, KVP, KIP?)".
+    """
+
+    def __init__(self, name: str, call: str = "") -> None:
+        from .names import similar_names, unknown_variable_text
+        from .params import variable_names
+
+        known = variable_names()
+        self.name = name
+        self.suggestions = similar_names(name, known)
+        super().__init__(INVALID_PARAMETER, call)
+        self.text = unknown_variable_text(name, known)
+        self.args = (self.text,)
+
+    def __str__(self) -> str:
+        return self.text
 
 
 def check(code: int, call: str = "") -> None:
