@@ -70,7 +70,7 @@ def test_context_manager_closes_the_link_when_the_block_raises():
             sim = drive._sim
             raise RuntimeError("boom")
     assert lib.GetComport() == 0
-    assert sim.poll() is not None  # the virtual drive was stopped
+    assert not sim.running  # the virtual drive was stopped
     assert not drive.is_open
 
 

@@ -9,7 +9,7 @@ import sys
 import time
 from pathlib import Path
 from types import TracebackType
-from typing import Dict, List, Optional, Type, Union
+from typing import Dict, List, Optional, Tuple, Type, Union
 
 from . import lib
 from .errors import VelmoError, check
@@ -18,6 +18,8 @@ from .params import Parameters, _b, _fs
 SERIAL = 1
 FIELDBUS = 2
 SIM_START_SECONDS = 10.0  # how long velmo-sim may take to print its device
+REGISTERS = 128     # the drive's FPGA register file
+EEPROM_CELLS = 256  # the drive's EEPROM
 
 
 class Drive(Parameters):
@@ -35,8 +37,7 @@ class Drive(Parameters):
 
     def __init__(self) -> None:
         self._open = False
-        self._sim: Optional[subprocess.Popen] = None
-        self._sim_env: Optional[str] = None
+        self._sim: Optional[VirtualDrive] = None
 
     # --- connecting ---
     @classmethod
@@ -63,23 +64,11 @@ class Drive(Parameters):
         ``wire_timing=True`` gives ``--wire-timing``. The virtual drive stops
         when the link is closed.
         """
-        args = [str(sim_program())]
-        for key, value in options.items():
-            flag = "--" + key.replace("_", "-")
-            if value is True:
-                args.append(flag)
-            elif value is not False and value is not None:
-                args.append(f"{flag}={value}")
-        proc = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                stderr=subprocess.PIPE, text=True)
+        virtual = VirtualDrive(**options)
         drive = cls()
-        drive._sim = proc
+        drive._sim = virtual
         try:
-            device = _first_line(proc, SIM_START_SECONDS)
-            port = _free_port_number()
-            drive._sim_env = f"VELMO_COM{port}"
-            os.environ[drive._sim_env] = device
-            drive._connect(lambda: lib.UsePort(port, baud, SERIAL, 0, 0, None))
+            drive._connect(lambda: lib.UsePort(virtual.port, baud, SERIAL, 0, 0, None))
         except BaseException:
             drive._stop_sim()
             raise
@@ -100,20 +89,9 @@ class Drive(Parameters):
             self._stop_sim()
 
     def _stop_sim(self) -> None:
-        if self._sim_env:
-            os.environ.pop(self._sim_env, None)
-            self._sim_env = None
         if self._sim is not None:
-            proc, self._sim = self._sim, None
-            proc.terminate()
-            try:
-                proc.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                proc.kill()
-                proc.wait()
-            for stream in (proc.stdout, proc.stderr):
-                if stream:
-                    stream.close()
+            virtual, self._sim = self._sim, None
+            virtual.stop()
 
     @property
     def is_open(self) -> bool:
@@ -142,6 +120,26 @@ class Drive(Parameters):
         buf = ctypes.create_string_buffer(25)
         check(lib.GetStringOnline_Velmo(_b(name), b"", buf), "GetStringOnline_Velmo")
         return buf.value.decode("latin-1")
+
+    # --- raw memory ---
+    def registers(self) -> List[int]:
+        """The drive's 128 FPGA registers as read, in address order."""
+        value = ctypes.c_int32()
+        out = []
+        for address in range(REGISTERS):
+            check(lib.ReadUnitFPGA_Velmo(address, ctypes.byref(value)), "ReadUnitFPGA_Velmo")
+            out.append(value.value)
+        return out
+
+    def eeprom(self) -> List[Tuple[int, int]]:
+        """The drive's 256 EEPROM cells as (register tag, data byte), in cell order."""
+        tag, value = ctypes.c_int32(), ctypes.c_int32()
+        out = []
+        for cell in range(EEPROM_CELLS):
+            check(lib.ReadUnitEEPROM_Velmo(cell, ctypes.byref(tag), ctypes.byref(value)),
+                  "ReadUnitEEPROM_Velmo")
+            out.append((tag.value, value.value))
+        return out
 
     # --- sets ---
     def read_user_set(self) -> Dict[str, float]:
@@ -222,6 +220,71 @@ class Node(Parameters):
         """Sets the node's image to its model's default user and manufacturing sets."""
         self._select()
         check(lib.SetParamsArray_Velmo(), "SetParamsArray_Velmo")
+
+
+class VirtualDrive:
+    """A virtual drive (``velmo-sim``) on a pseudo-terminal, named as a serial port.
+
+    Options become velmo-sim options as for :meth:`Drive.sim`. While it runs,
+    ``VELMO_COM<port>`` in this process's environment names its device, so
+    ``Drive.open(virtual.port)`` reaches it, and :meth:`env` gives the same
+    for a program started from here (the velmo tool's ``--port``). Stop it
+    with :meth:`stop` or by leaving a ``with`` block.
+    """
+
+    def __init__(self, **options: Union[str, int, bool]) -> None:
+        args = [str(sim_program())]
+        for key, value in options.items():
+            flag = "--" + key.replace("_", "-")
+            if value is True:
+                args.append(flag)
+            elif value is not False and value is not None:
+                args.append(f"{flag}={value}")
+        self._proc: Optional[subprocess.Popen] = subprocess.Popen(
+            args, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+            text=True)
+        self._variable: Optional[str] = None
+        try:
+            self.device = _first_line(self._proc, SIM_START_SECONDS)
+            self.port = _free_port_number()
+            self._variable = f"VELMO_COM{self.port}"
+            os.environ[self._variable] = self.device
+        except BaseException:
+            self.stop()
+            raise
+
+    def env(self) -> Dict[str, str]:
+        """This process's environment, which names the virtual drive's port."""
+        return dict(os.environ)
+
+    @property
+    def running(self) -> bool:
+        return self._proc is not None and self._proc.poll() is None
+
+    def stop(self) -> None:
+        """Ends the virtual drive (it saves a --state file then) and frees its port number."""
+        if self._variable:
+            os.environ.pop(self._variable, None)
+            self._variable = None
+        if self._proc is not None:
+            proc, self._proc = self._proc, None
+            if proc.poll() is None:
+                proc.terminate()
+            try:
+                proc.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                proc.kill()
+                proc.wait(timeout=5)
+            for stream in (proc.stdout, proc.stderr):
+                if stream:
+                    stream.close()
+
+    def __enter__(self) -> "VirtualDrive":
+        return self
+
+    def __exit__(self, exc_type: Optional[Type[BaseException]],
+                 exc: Optional[BaseException], tb: Optional[TracebackType]) -> None:
+        self.stop()
 
 
 def sim_program() -> Path:
