@@ -38,7 +38,13 @@ RANKS = [
     ("velmo/library.", 7),
     ("velmo/module/", 7),
     ("velmo/CMakeLists.txt", 7),
+    # The set sequences above the exports, in a library of their own.
+    ("velmo/jobs/", 8),
 ]
+
+# The jobs layer runs on libVelmo's exports: of the library it includes only
+# the public headers and its own folder.
+JOBS = "velmo/jobs/"
 
 # The subsystems above the image stay independent of each other, except that a
 # later one of this chain may use an earlier one.
@@ -47,8 +53,8 @@ SUBSYSTEM_CHAIN = ["velmo/defaults/", "velmo/files/", "velmo/bulk/"]
 # The virtual drive knows nothing of the libraries.
 SIM_MAY_INCLUDE = ("sim/", "platform/")
 
-# The tool works through the public headers; these internal headers are what it
-# still reaches beneath them. Shrink this list, do not grow it.
+# The tool works through the public headers and the jobs layer; these internal
+# headers are what it still reaches beneath them. Shrink this list, do not grow it.
 TOOL_ALLOWED = {
     "commvelmo/fieldbus_seam.h",
     "commvelmo/trace.h",
@@ -114,6 +120,8 @@ def check_velmo_include(src, target):
         return None
     if target.startswith(("sim/", "tools/", "tests/")):
         return "the libraries never include " + target.split("/")[0] + "/"
+    if src.startswith(JOBS) and not target.startswith(JOBS):
+        return "the jobs layer uses the public headers and its own folder only"
     own = rank_of(src)
     other = rank_of(target)
     if other is None:
@@ -163,7 +171,7 @@ def check_file(root, path, problems):
                 if not target.startswith(SIM_MAY_INCLUDE):
                     problems.append(where + "the virtual drive uses only sim/ and platform/")
             elif top == "tools":
-                if not (target.startswith(("tools/", "include/")) or target in TOOL_ALLOWED):
+                if not (target.startswith(("tools/", "include/", JOBS)) or target in TOOL_ALLOWED):
                     problems.append(where + "the tool uses the public headers "
                                     "(internal ones only from TOOL_ALLOWED)")
             else:

@@ -27,6 +27,7 @@ HEADERS = [
     "velmo/bulk/transfer.h",
     "velmo/diagnostics/diagnostics.h",
     "velmo/library.h",
+    "velmo/jobs/jobs.h",
     "sim/drive.h",
 ]
 
@@ -57,6 +58,8 @@ class LadderCheckTest(unittest.TestCase):
             ("velmo/api/a.cpp", '#include "velmo/library.h"\n#include "velmo/bulk/transfer.h"\n'),
             ("sim/a.cpp", '#include "platform/serial.h"\n#include "sim/drive.h"\n'),
             ("tools/velmo/a.cpp", '#include "velmo.h"\n#include "commvelmo/trace.h"\n'),
+            ("tools/velmo/b.cpp", '#include "velmo/jobs/jobs.h"\n'),
+            ("velmo/jobs/a.cpp", '#include "velmo/jobs/jobs.h"\n#include "velmo.h"\n'),
             ("platform/posix/a.cpp", "#include <unistd.h>\n#include <sys/ioctl.h>\n"),
             ("velmocom/a.cpp", '#include <windows.h>\n#include <ole2.h>\n#include "velmo.h"\n'
                                '#include "VelmoCom.h"\n#include "a.h"\n'),
@@ -81,6 +84,9 @@ class LadderCheckTest(unittest.TestCase):
             ("velmo/diagnostics/a.cpp", '#include "velmo/defaults/defaults.h"\n', 1,
              "independent"),
             ("velmo/online/a.cpp", '#include "sim/drive.h"\n', 1, "never include sim/"),
+            ("velmo/api/a.cpp", '#include "velmo/jobs/jobs.h"\n', 1, "sits above"),
+            ("velmo/jobs/a.cpp", '#include "velmo/library.h"\n', 1, "public headers"),
+            ("velmo/jobs/a.cpp", '#include "velmo/bulk/transfer.h"\n', 1, "public headers"),
             ("sim/a.cpp", '#include "commvelmo/state.h"\n', 1, "only sim/ and platform/"),
             ("tools/velmo/a.cpp", '#include "velmo/image/offline_image.h"\n', 1,
              "public headers"),
