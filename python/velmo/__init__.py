@@ -8,10 +8,12 @@
 
 :mod:`velmo.lib` holds the flat C functions one to one.
 """
-from .drive import Drive, Node, sim_program
+from .drive import Drive, Node, VirtualDrive, sim_program
 from .errors import UnknownVariable, VelmoError, check, message
+from .jobs import DiffRow, ParameterFileWarning
 from .params import Prop, is_variable, variable_names
 
-__all__ = ["Drive", "Node", "Prop", "UnknownVariable", "VelmoError", "check", "is_variable",
-           "message", "sim_program", "variable_names"]
+__all__ = ["DiffRow", "Drive", "Node", "ParameterFileWarning", "Prop", "UnknownVariable",
+           "VelmoError", "VirtualDrive", "check", "is_variable", "message", "sim_program",
+           "variable_names"]
 __version__ = "2.10.2.0"

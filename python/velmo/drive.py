@@ -11,7 +11,7 @@ from pathlib import Path
 from types import TracebackType
 from typing import Dict, List, Optional, Tuple, Type, Union
 
-from . import lib
+from . import jobs, lib
 from .errors import VelmoError, check
 from .params import Parameters, _b, _fs
 
@@ -77,14 +77,44 @@ class Drive(Parameters):
     def _connect(self, use_port) -> None:
         check(use_port(), "UsePort")
         self._open = True
-        check(lib.SetNode_Velmo(0), "SetNode_Velmo")
+        try:
+            check(lib.SetNode_Velmo(0), "SetNode_Velmo")
+            self.refresh()
+        except BaseException:
+            self._open = False
+            lib.VelmoJobs_Disconnect()
+            raise
+
+    def refresh(self) -> None:
+        """Reads the drive's model, control mode and firmware text again.
+
+        Node 0's conversions use the model and mode, the version rules of its
+        sets the firmware; connecting reads them, and so does writing
+        ``OpMode``. Call it after changing the drive by other means.
+        """
+        jobs.run("VelmoJobs_Refresh")
+
+    @property
+    def model(self) -> int:
+        """The drive's model code, as last read."""
+        return jobs.drive_info()[0]
+
+    @property
+    def mode(self) -> int:
+        """The drive's control mode (0 torque), as last read."""
+        return jobs.drive_info()[1]
+
+    @property
+    def firmware(self) -> str:
+        """The drive's firmware text (VerLW; empty below logic version 3), as last read."""
+        return jobs.drive_info()[2]
 
     def close(self) -> None:
         """Closes the link (and stops a virtual drive this object started)."""
         try:
             if self._open:
                 self._open = False
-                check(lib.ClosePort(), "ClosePort")
+                jobs.run("VelmoJobs_Disconnect")
         finally:
             self._stop_sim()
 
@@ -114,6 +144,8 @@ class Drive(Parameters):
 
     def _write(self, name: str, value: float) -> None:
         check(lib.PutVariableOnline_Velmo(_b(name), value), "PutVariableOnline_Velmo")
+        if name.upper() == "OPMODE":  # the control mode follows it
+            self.refresh()
 
     def string(self, name: str) -> str:
         """A text value of the drive: "SerialNum" or "VerLW"."""
@@ -142,40 +174,59 @@ class Drive(Parameters):
         return out
 
     # --- sets ---
+    def read_set(self, mfg: bool = False, nv: bool = False) -> Dict[str, float]:
+        """Reads the drive's user (or manufacturing) set, from its live
+        registers (or EEPROM), into node 0's image and gives its values in
+        engineering units."""
+        jobs.run("VelmoJobs_ReadSet", jobs.set_code(mfg), jobs.store_code(nv), 0)
+        return self.image_values(self.set_names(mfg))
+
     def read_user_set(self) -> Dict[str, float]:
-        """Reads the drive's parameters into node 0's image and gives the user set.
+        """The drive's live user set (the variables shown to the user on this link)."""
+        return self.read_set()
 
-        The dict holds the variables shown to the user on this link, in
-        engineering units.
-        """
-        self._select()
-        check(lib.RDFromDriveUser_Velmo(), "RDFromDriveUser_Velmo")
-        return self.image_values()
-
-    def write_user_set(self, values: Dict[str, Union[float, int, str]]) -> None:
-        """Stores the values in node 0's image, then writes the user set to the drive."""
-        self._select()
-        check(lib.RDFromDriveUser_Velmo(), "RDFromDriveUser_Velmo")
+    def write_set(self, values: Dict[str, Union[float, int, str]], mfg: bool = False,
+                  nv: bool = False) -> None:
+        """Sets ``values`` in the drive's user (or manufacturing) set, live
+        (or in its EEPROM); the rest of the set keeps the drive's values."""
+        set_, store = jobs.set_code(mfg), jobs.store_code(nv)
+        jobs.run("VelmoJobs_ReadSet", set_, store, 0)
         for name, value in values.items():
             self.set_image(name, value)
-        check(lib.WRToDriveUser_Velmo(), "WRToDriveUser_Velmo")
+        jobs.run("VelmoJobs_WriteSet", set_, store, 0)
 
-    def backup(self, path: str) -> None:
-        """Reads the drive's EEPROM into node 0's image and writes its user set to a file.
+    def write_user_set(self, values: Dict[str, Union[float, int, str]]) -> None:
+        """Sets ``values`` in the drive's live user set."""
+        self.write_set(values)
 
-        The file is a user parameter file, so :meth:`restore` and
-        :meth:`load` read it back.
-        """
-        self._select()
-        check(lib.RDFromNVUser_Velmo(), "RDFromNVUser_Velmo")
-        check(lib.WRToFileUser_Velmo(_fs(path)), "WRToFileUser_Velmo")
+    def write_file(self, path: str, mfg: bool = False, nv: bool = False) -> None:
+        """Writes a user (or manufacturing) parameter file into the drive's
+        live registers (or EEPROM): what the file does not carry keeps the
+        drive's value."""
+        jobs.run("VelmoJobs_WriteFile", jobs.set_code(mfg), jobs.store_code(nv), _fs(path))
 
-    def restore(self, path: str) -> None:
-        """Writes a user parameter file into the drive's EEPROM and live registers."""
-        self._select()
-        check(lib.SetUserParamsNV_VelmoT(_fs(path)), "SetUserParamsNV_VelmoT")
-        check(lib.SetNode_Velmo(0), "SetNode_Velmo")
-        check(lib.WRToDriveUser_Velmo(), "WRToDriveUser_Velmo")
+    def backup(self, path: str, mfg: bool = False) -> None:
+        """Writes the drive's EEPROM user (or manufacturing) set to a file,
+        each variable once; :meth:`restore` and :meth:`load` read it back."""
+        jobs.run("VelmoJobs_Backup", jobs.set_code(mfg), _fs(path))
+
+    def restore(self, path: str, mfg: bool = False) -> None:
+        """Writes a user (or manufacturing) parameter file into the drive's
+        EEPROM and live registers. What the file does not carry keeps the
+        drive's value, so a backup restored changes nothing."""
+        jobs.run("VelmoJobs_Restore", jobs.set_code(mfg), _fs(path))
+
+    def diff(self, path: str, nv: bool = False) -> List[jobs.DiffRow]:
+        """The variables of a parameter file whose values differ from the
+        drive's live registers (or EEPROM): ``a`` is the file's, ``b`` the
+        drive's. The file passes through an offline node (6 or 5)."""
+        return jobs.diff(lib.VELMO_JOBS_SET_OF_FILE, (lib.VELMO_JOBS_FILE, 0, path),
+                         (jobs.store_code(nv), 0, None))
+
+    def defaults(self, mfg: bool = False) -> None:
+        """Stores the model's default user (or manufacturing) set in the
+        drive's EEPROM; the other set keeps the drive's values."""
+        jobs.run("VelmoJobs_Defaults", jobs.set_code(mfg), 0)
 
 
 class Node(Parameters):
@@ -216,10 +267,20 @@ class Node(Parameters):
     def _write(self, name: str, value: float) -> None:
         self.set_image(name, value)
 
-    def defaults(self) -> None:
-        """Sets the node's image to its model's default user and manufacturing sets."""
-        self._select()
-        check(lib.SetParamsArray_Velmo(), "SetParamsArray_Velmo")
+    def defaults(self, mfg: Optional[bool] = None) -> None:
+        """Sets the node's image to its model's default user and manufacturing
+        sets, or with ``mfg`` False or True to one of them, the other kept."""
+        if mfg is None:
+            self._select()
+            check(lib.SetParamsArray_Velmo(), "SetParamsArray_Velmo")
+        else:
+            jobs.run("VelmoJobs_Defaults", jobs.set_code(mfg), self._node)
+
+    def diff(self, path: str) -> List[jobs.DiffRow]:
+        """The variables of a parameter file whose values differ from the
+        node's image: ``a`` is the file's, ``b`` the node's."""
+        return jobs.diff(lib.VELMO_JOBS_SET_OF_FILE, (lib.VELMO_JOBS_FILE, 0, path),
+                         (lib.VELMO_JOBS_IMAGE, self._node, None))
 
 
 class VirtualDrive:

@@ -21,15 +21,27 @@ class VelmoError(Exception):
     """A call that did not return success.
 
     ``code`` is the status code the library returned, ``message`` its text
-    from ``ErrorMessage_Velmo`` and ``call`` the function that returned it.
+    (from ``ErrorMessage_Velmo``, or the set job's own) and ``call`` the
+    function that returned it. A failed set job also says what it was doing
+    and where it stopped: ``detail`` is its one-line description, ``line``
+    the parameter line it refused (1 = the first after the header, 0 for
+    none) and ``variable`` the variable it stopped at ("" when none).
     """
 
-    def __init__(self, code: int, call: str = "") -> None:
+    def __init__(self, code: int, call: str = "", detail: str = "", line: int = 0,
+                 variable: str = "") -> None:
         self.code = int(code)
         self.call = call
-        self.message = message(self.code)
+        self.detail = detail
+        self.line = line
+        self.variable = variable
+        own = f"status {self.code}: "
+        if self.code < 0 and own in detail:  # a job's own code, which the library has no text for
+            self.message = detail.split(own, 1)[1]
+        else:
+            self.message = message(self.code)
         where = f"{call}: " if call else ""
-        super().__init__(f"{where}status {self.code}: {self.message}")
+        super().__init__(f"{where}{detail}" if detail else f"{where}status {self.code}: {self.message}")
 
 
 class UnknownVariable(VelmoError, KeyError):

@@ -1,8 +1,10 @@
-"""The flat C functions of Velmo and CommVelmo, one to one.
+"""The flat C functions of Velmo, CommVelmo and VelmoJobs, one to one.
 
-Each function of include/velmo.h and include/commvelmo.h is an attribute of
-this module with its exact ctypes prototype, for example
-``lib.GetVarNum_Velmo()`` or ``lib.InitComPort(3, 19200)``. Text output areas
+Each function of include/velmo.h, include/commvelmo.h and include/velmo_jobs.h
+is an attribute of this module with its exact ctypes prototype, for example
+``lib.GetVarNum_Velmo()``, ``lib.InitComPort(3, 19200)`` or
+``lib.VelmoJobs_Backup(lib.VELMO_JOBS_USER, b"drive.txt")``; so are the
+headers' integer constants and function pointer types. Text output areas
 take a buffer from :func:`ctypes.create_string_buffer` of the size the header
 states; text inputs take bytes.
 
@@ -19,14 +21,18 @@ import sysconfig
 from pathlib import Path
 from typing import Any, Dict, List
 
-from ._prototypes import PROTOTYPES
+from ._prototypes import CALLBACKS, CONSTANTS, PROTOTYPES
 
 __all__ = ["library_dirs", "find_library", "load", "names"]
 
 if sys.platform == "win32":
-    _FILES = {"CommVelmo": "CommVelmo.dll", "Velmo": "Velmo.dll"}
+    _FILES = {"CommVelmo": "CommVelmo.dll", "Velmo": "Velmo.dll", "VelmoJobs": "VelmoJobs.dll"}
 else:
-    _FILES = {"CommVelmo": "libCommVelmo.so", "Velmo": "libVelmo.so"}
+    _FILES = {"CommVelmo": "libCommVelmo.so", "Velmo": "libVelmo.so",
+              "VelmoJobs": "libVelmoJobs.so"}
+# Each library after the ones it links.
+_ORDER = ("CommVelmo", "Velmo", "VelmoJobs")
+_CONSTANTS = {name: value for rows in CONSTANTS.values() for name, value in rows.items()}
 
 _loaded: Dict[str, ctypes.CDLL] = {}
 _functions: Dict[str, Any] = {}
@@ -55,7 +61,7 @@ def library_dirs() -> List[Path]:
 
 
 def find_library(name: str) -> Path:
-    """The path of library ``name`` ("Velmo" or "CommVelmo")."""
+    """The path of library ``name`` ("Velmo", "CommVelmo" or "VelmoJobs")."""
     file = _FILES[name]
     for d in library_dirs():
         candidate = d / file
@@ -66,11 +72,11 @@ def find_library(name: str) -> Path:
 
 
 def load() -> Dict[str, ctypes.CDLL]:
-    """Loads both libraries (CommVelmo first, which Velmo links) and sets the prototypes."""
+    """Loads the libraries (each after those it links) and sets the prototypes."""
     if _loaded:
         return _loaded
     mode = getattr(ctypes, "RTLD_GLOBAL", 0)
-    for name in ("CommVelmo", "Velmo"):
+    for name in _ORDER:
         path = find_library(name)
         if sys.platform == "win32" and hasattr(os, "add_dll_directory"):
             os.add_dll_directory(str(path.parent))
@@ -85,13 +91,17 @@ def load() -> Dict[str, ctypes.CDLL]:
 
 
 def names() -> List[str]:
-    """Every function name, in header order (Velmo, then CommVelmo)."""
+    """Every function name, in header order (Velmo, CommVelmo, VelmoJobs)."""
     return [row[0] for rows in PROTOTYPES.values() for row in rows]
 
 
 def __getattr__(attr: str) -> Any:
     if attr.startswith("__"):
         raise AttributeError(attr)
+    if attr in _CONSTANTS:
+        return _CONSTANTS[attr]
+    if attr in CALLBACKS:
+        return CALLBACKS[attr]
     if not _functions:
         load()
     try:

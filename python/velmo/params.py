@@ -4,7 +4,7 @@ from __future__ import annotations
 import ctypes
 from typing import Dict, Iterator, List, NamedTuple, Optional, Union
 
-from . import lib
+from . import jobs, lib
 from .errors import UnknownVariable, VelmoError, check
 
 NAME_SIZE = 24    # a variable name's area
@@ -191,17 +191,24 @@ class Parameters:
                 out[n] = value.value
         return out
 
+    def set_names(self, mfg: bool = False) -> List[str]:
+        """The user set's variables shown on the present link, or the
+        manufacturing set's (its non-volatile variables)."""
+        if not mfg:
+            return self.user_names()
+        flag = ctypes.c_uint8()
+        return [n for n in variable_names() if lib.MfgNVPara_Velmo(_b(n), ctypes.byref(flag))
+                and flag.value]
+
     def save(self, path: str, mfg: bool = False) -> None:
-        """Writes the node's user (or manufacturing) set from the image to a file."""
-        self._select()
-        call = "WRToFileMfg_Velmo" if mfg else "WRToFileUser_Velmo"
-        check(getattr(lib, call)(_fs(path)), call)
+        """Writes the node's user (or manufacturing) set from the image to a
+        file, each variable once."""
+        jobs.run("VelmoJobs_Save", jobs.set_code(mfg), self._node, _fs(path))
 
     def load(self, path: str, mfg: bool = False) -> None:
-        """Reads a user (or manufacturing) set file into the node's image."""
-        self._select()
-        call = "RDFromFileMfg_Velmo" if mfg else "RDFromFileUser_Velmo"
-        check(getattr(lib, call)(_fs(path)), call)
+        """Reads a user (or manufacturing) set file into the node's image.
+        A file that gives a variable two values warns (the later line wins)."""
+        jobs.run("VelmoJobs_Load", jobs.set_code(mfg), self._node, _fs(path))
 
 
 def _fs(path: str) -> bytes:
