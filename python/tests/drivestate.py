@@ -30,10 +30,13 @@ class Snapshot(NamedTuple):
     eeprom: List[Tuple[int, int]]      # cell -> (tag, data)
 
 
-def snapshot(drive) -> Snapshot:
-    """The drive's setting registers and EEPROM (velmo.Drive on an open link)."""
-    regs = drive.registers()
-    return Snapshot({r: regs[r] for r in SETTINGS}, drive.eeprom())
+def snapshot(drive=None) -> Snapshot:
+    """The setting registers and EEPROM of the drive on the open link (of
+    ``drive``, or whichever link this process has open)."""
+    import velmo.drive
+
+    regs = velmo.drive.read_registers()
+    return Snapshot({r: regs[r] for r in SETTINGS}, velmo.drive.read_eeprom())
 
 
 class Changes(NamedTuple):

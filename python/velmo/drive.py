@@ -156,22 +156,11 @@ class Drive(Parameters):
     # --- raw memory ---
     def registers(self) -> List[int]:
         """The drive's 128 FPGA registers as read, in address order."""
-        value = ctypes.c_int32()
-        out = []
-        for address in range(REGISTERS):
-            check(lib.ReadUnitFPGA_Velmo(address, ctypes.byref(value)), "ReadUnitFPGA_Velmo")
-            out.append(value.value)
-        return out
+        return read_registers()
 
     def eeprom(self) -> List[Tuple[int, int]]:
         """The drive's 256 EEPROM cells as (register tag, data byte), in cell order."""
-        tag, value = ctypes.c_int32(), ctypes.c_int32()
-        out = []
-        for cell in range(EEPROM_CELLS):
-            check(lib.ReadUnitEEPROM_Velmo(cell, ctypes.byref(tag), ctypes.byref(value)),
-                  "ReadUnitEEPROM_Velmo")
-            out.append((tag.value, value.value))
-        return out
+        return read_eeprom()
 
     # --- sets ---
     def read_set(self, mfg: bool = False, nv: bool = False) -> Dict[str, float]:
@@ -346,6 +335,28 @@ class VirtualDrive:
     def __exit__(self, exc_type: Optional[Type[BaseException]],
                  exc: Optional[BaseException], tb: Optional[TracebackType]) -> None:
         self.stop()
+
+
+def read_registers() -> List[int]:
+    """The 128 FPGA registers of the drive on the open link, in address order."""
+    value = ctypes.c_int32()
+    out = []
+    for address in range(REGISTERS):
+        check(lib.ReadUnitFPGA_Velmo(address, ctypes.byref(value)), "ReadUnitFPGA_Velmo")
+        out.append(value.value)
+    return out
+
+
+def read_eeprom() -> List[Tuple[int, int]]:
+    """The 256 EEPROM cells of the drive on the open link as (register tag,
+    data byte), in cell order."""
+    tag, value = ctypes.c_int32(), ctypes.c_int32()
+    out = []
+    for cell in range(EEPROM_CELLS):
+        check(lib.ReadUnitEEPROM_Velmo(cell, ctypes.byref(tag), ctypes.byref(value)),
+              "ReadUnitEEPROM_Velmo")
+        out.append((tag.value, value.value))
+    return out
 
 
 def sim_program() -> Path:
