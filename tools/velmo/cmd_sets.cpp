@@ -8,16 +8,11 @@
 
 #include "tools/velmo/cmd_offline.h"
 #include "velmo.h"
-#include "velmo/files/param_line.h"
+#include "velmo/jobs/jobs.h"
 
 namespace velmo::tool {
 
 namespace {
-
-// The parameter-file and default codes that name a parameter line or a
-// default row: context (5 read, 6 write, 10 defaults) x 10000 + line x 100 + code.
-constexpr int32_t kReadContext = 5;
-constexpr int32_t kLastNamedLine = 98;  // from line 99 the line number is capped
 
 std::string MfgFileOf(const std::string& file) { return file + ".mfg"; }
 
@@ -33,27 +28,14 @@ int SetOf(const std::string& word) {
   return -1;
 }
 
-// A failed read, naming the variable of the refused line where there is one.
-int FailRead(const std::string& file, int32_t status) {
-  const int32_t line = (status / 100) % 100;
-  if (status / 10000 == kReadContext && line >= 1 && line <= kLastNamedLine) {
-    const std::string name = files::ParamLineName(file.c_str(), line);
-    if (!name.empty()) {
-      return FailStatus("load " + file + ": line " + std::to_string(line) + ", " + name, status);
-    }
-  }
-  return FailStatus("load " + file, status);
-}
-
-int32_t ReadSet(const std::string& file, int set) {
-  return set == 0 ? RDFromFileUser_Velmo(file.c_str()) : RDFromFileMfg_Velmo(file.c_str());
-}
-
-int32_t WriteSet(const std::string& file, int set) {
-  return set == 0 ? WRToFileUser_Velmo(file.c_str()) : WRToFileMfg_Velmo(file.c_str());
-}
+jobs::Set JobSet(int set) { return set == 0 ? jobs::Set::kUser : jobs::Set::kMfg; }
 
 const char* SetName(int set) { return set == 0 ? "user" : "manufacturing"; }
+
+// A failed load of a file, naming the variable of the refused line.
+int FailRead(const std::string& file, const jobs::Outcome& o) {
+  return FailJob("load " + file, o, true);
+}
 
 bool Offline(const Options& options, const char* command) {
   if (IsOffline(options)) return true;
@@ -65,8 +47,8 @@ int RunSave(const Options& options, const Args& args) {
   if (args.size() != 2 || SetOf(args[0]) < 0) return Fail("usage: velmo save user|mfg FILE");
   if (!Offline(options, "save") || !PrepareOfflineNode(options)) return 1;
   const int set = SetOf(args[0]);
-  const int32_t c = WriteSet(args[1], set);
-  if (c != 1) return FailStatus("save " + args[1], c);
+  const jobs::Outcome o = jobs::Save(JobSet(set), options.node, args[1]);
+  if (!o.ok()) return FailJob("save " + args[1], o);
   std::printf("saved the %s set of node %d to %s\n", SetName(set), options.node, args[1].c_str());
   return 0;
 }
@@ -75,8 +57,9 @@ int RunLoad(const Options& options, const Args& args) {
   if (args.size() != 2 || SetOf(args[0]) < 0) return Fail("usage: velmo load user|mfg FILE");
   if (!Offline(options, "load") || !PrepareOfflineNode(options)) return 1;
   const int set = SetOf(args[0]);
-  const int32_t c = ReadSet(args[1], set);
-  if (c != 1) return FailRead(args[1], c);
+  const jobs::Outcome o = jobs::Load(JobSet(set), options.node, args[1]);
+  ShowWarnings(o);
+  if (!o.ok()) return FailRead(args[1], o);
   if (!SaveCarriedImage(options)) return 1;
   std::printf("loaded the %s set of %s into node %d\n", SetName(set), args[1].c_str(),
               options.node);
@@ -89,8 +72,8 @@ int RunDefaults(const Options& options, const Args& args) {
   if (options.node == 0) return Fail("defaults needs an offline node: --node 1 to 6");
   if (!PrepareOfflineNode(options)) return 1;
   const int set = SetOf(args[0]);
-  const int32_t c = set == 0 ? SetDefaultUser_Velmo() : SetDefaultMfg_Velmo();
-  if (c != 1) return FailStatus(std::string("defaults ") + args[0], c);
+  const jobs::Outcome o = jobs::Defaults(JobSet(set), options.node);
+  if (!o.ok()) return FailJob(std::string("defaults ") + args[0], o);
   if (!SaveCarriedImage(options)) return 1;
   std::printf("applied the default %s set to node %d\n", SetName(set), options.node);
   return 0;
@@ -107,14 +90,32 @@ void RegisterSetCommands(CLI::App& app, const Options& options) {
                  options, RunDefaults);
 }
 
+int FailJob(const std::string& what, const jobs::Outcome& o, bool lineOnly) {
+  std::string text = what;
+  if (!o.step.empty()) text += (o.step.rfind("into ", 0) == 0 ? " " : ": ") + o.step;
+  if (o.line > 0) {
+    text += lineOnly ? ": line " : ": " + o.file + " line ";
+    text += std::to_string(o.line);
+    if (!o.variable.empty()) text += ", " + o.variable;
+  } else if (!o.at.empty()) {
+    text += " at " + o.at;
+  }
+  return FailStatus(text, o.status);
+}
+
+void ShowWarnings(const jobs::Outcome& o) {
+  for (const std::string& w : o.warnings) std::fprintf(stderr, "velmo: warning: %s\n", w.c_str());
+}
+
 bool LoadCarriedImage(const Options& options) {
   if (options.file.empty()) return true;
   for (int set : {0, 1}) {
     const std::string file = set == 0 ? options.file : MfgFileOf(options.file);
     if (!Exists(file)) continue;
-    const int32_t c = ReadSet(file, set);
-    if (c != 1) {
-      FailRead(file, c);
+    const jobs::Outcome o = jobs::Load(JobSet(set), options.node, file);
+    ShowWarnings(o);
+    if (!o.ok()) {
+      FailRead(file, o);
       return false;
     }
   }
@@ -125,9 +126,9 @@ bool SaveCarriedImage(const Options& options) {
   if (options.file.empty()) return true;
   for (int set : {0, 1}) {
     const std::string file = set == 0 ? options.file : MfgFileOf(options.file);
-    const int32_t c = WriteSet(file, set);
-    if (c != 1) {
-      FailStatus("save " + file, c);
+    const jobs::Outcome o = jobs::Save(JobSet(set), options.node, file);
+    if (!o.ok()) {
+      FailJob("save " + file, o);
       return false;
     }
   }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tools/velmo/commands.h"
+#include "velmo/jobs/jobs.h"
 
 namespace velmo::tool {
 
@@ -21,5 +22,13 @@ void RegisterSetCommands(CLI::App& app, const Options& options);
 // to do without --file. False after printing the error.
 bool LoadCarriedImage(const Options& options);
 bool SaveCarriedImage(const Options& options);
+
+// A failed job: "what", then the step it failed at, the refused line of a
+// parameter file ("FILE line N, NAME"; "line N, NAME" with lineOnly, where
+// what names the file) or the variable a transfer stopped at. Returns 1.
+int FailJob(const std::string& what, const jobs::Outcome& outcome, bool lineOnly = false);
+
+// The job's warnings on standard error.
+void ShowWarnings(const jobs::Outcome& outcome);
 
 }  // namespace velmo::tool

@@ -3,13 +3,10 @@
 #include <CLI.hpp>
 
 #include <chrono>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <set>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -20,37 +17,48 @@
 #include "tools/velmo/ui.h"
 #include "velmo.h"
 #include "velmo/bulk/progress.h"
-#include "velmo/files/param_line.h"
+#include "velmo/jobs/jobs.h"
 #include "velmo/state/offline_node.h"
 
 namespace velmo::tool {
 
 namespace {
 
-constexpr int32_t kReadFileContext = 5;
-constexpr int32_t kLastNamedLine = 98;
 // A bar appears only for a transfer still running after this long.
 constexpr auto kMoment = std::chrono::milliseconds(150);
 
-// Shows the library's transfer progress as a bar while it lives, and keeps
-// the name of the variable being handled, which a failure names.
-class TransferProgress {
+// Shows the library's transfer progress as a bar while a transfer of a job
+// runs, and keeps the name of the variable being handled, which a failure
+// names.
+class BarWatch : public jobs::TransferWatch {
  public:
-  explicit TransferProgress(std::string label)
-      : label_(std::move(label)), start_(std::chrono::steady_clock::now()) {
-    previous_ = bulk::SetTransferProgress(
+  BarWatch() : previous_(jobs::SetTransferWatch(this)) {}
+  ~BarWatch() override {
+    End();
+    jobs::SetTransferWatch(previous_);
+  }
+  BarWatch(const BarWatch&) = delete;
+  BarWatch& operator=(const BarWatch&) = delete;
+
+  void Begin(std::string_view label) override {
+    End();
+    label_ = std::string(label);
+    start_ = std::chrono::steady_clock::now();
+    current_.clear();
+    observing_ = true;
+    previousFn_ = bulk::SetTransferProgress(
         [this](int32_t done, int32_t total, std::string_view name) { Report(done, total, name); });
   }
-  ~TransferProgress() {
-    if (bar_) bar_->Finish();
-    bulk::SetTransferProgress(std::move(previous_));
-  }
-  TransferProgress(const TransferProgress&) = delete;
-  TransferProgress& operator=(const TransferProgress&) = delete;
 
   // The variable (or EEPROM cell) the last report named; empty after a
   // transfer that ended.
-  const std::string& Current() const { return current_; }
+  std::string End() override {
+    if (bar_) bar_->Finish();
+    bar_.reset();
+    if (observing_) bulk::SetTransferProgress(std::move(previousFn_));
+    observing_ = false;
+    return current_;
+  }
 
  private:
   void Report(int32_t done, int32_t total, std::string_view name) {
@@ -72,9 +80,11 @@ class TransferProgress {
     }
   }
 
+  jobs::TransferWatch* previous_;
   std::string label_;
   std::chrono::steady_clock::time_point start_;
-  bulk::ProgressFn previous_;
+  bool observing_ = false;
+  bulk::ProgressFn previousFn_;
   std::unique_ptr<ProgressBar> bar_;
   std::size_t barTotal_ = 0;
   std::string current_;
@@ -87,32 +97,8 @@ int SetOf(const std::string& word) {
   return -1;
 }
 const char* SetName(int set) { return set == 0 ? "user" : "manufacturing"; }
-
-// A failed transfer: the variable it stopped at where known, or for a file
-// read the variable of the refused line.
-int FailTransfer(const std::string& what, int32_t status, const std::string& at,
-                 const std::string& file = "") {
-  const int32_t line = (status / 100) % 100;
-  if (!file.empty() && status / 10000 == kReadFileContext && line >= 1 && line <= kLastNamedLine) {
-    const std::string name = files::ParamLineName(file.c_str(), line);
-    if (!name.empty()) {
-      return FailStatus(what + ": " + file + " line " + std::to_string(line) + ", " + name, status);
-    }
-  }
-  return FailStatus(at.empty() ? what : what + " at " + at, status);
-}
-
-// What the application asks a drive right after connecting: its model and
-// mode, which node 0's conversions use, and its firmware text, which the
-// version rules of its sets need.
-void GreetDrive() {
-  int32_t model = 0;
-  int32_t mode = 0;
-  char firmware[32] = {};
-  GetModelOnline_Velmo(&model);
-  GetModeOnline_Velmo(&mode);
-  GetStringOnline_Velmo("VerLW", "", firmware);
-}
+jobs::Set JobSet(int set) { return set == 0 ? jobs::Set::kUser : jobs::Set::kMfg; }
+jobs::Where Store(bool nv) { return nv ? jobs::Where::kEeprom : jobs::Where::kLive; }
 
 bool NeedLink(const Options& options, const char* command) {
   if (!IsOffline(options)) return true;
@@ -120,24 +106,28 @@ bool NeedLink(const Options& options, const char* command) {
   return false;
 }
 
+// Opens the link and takes the drive's model, mode and firmware text.
+bool OpenDrive(const Options& options, Connection* link, const std::string& what) {
+  if (!link->Open(options)) return false;
+  const jobs::Outcome o = jobs::Refresh();
+  if (!o.ok()) {
+    FailJob(what, o);
+    return false;
+  }
+  return true;
+}
+
 // --- read, write ---
 
 int RunRead(const Options& options, int set, bool nv) {
   if (!NeedLink(options, "read")) return 1;
-  Connection link;
-  if (!link.Open(options)) return 1;
-  GreetDrive();
-  if (!PrepareOfflineNode(options)) return 1;
   const std::string what = std::string("read ") + (set == 0 ? "user" : "mfg") + (nv ? " --nv" : "");
-  int32_t c = 0;
-  std::string at;
-  {
-    TransferProgress progress(nv ? "reading EEPROM" : "reading");
-    c = nv ? (set == 0 ? RDFromNVUser_Velmo() : RDFromNVMfg_Velmo())
-           : (set == 0 ? RDFromDriveUser_Velmo() : RDFromDriveMfg_Velmo());
-    at = progress.Current();
-  }
-  if (c != 1) return FailTransfer(what, c, at);
+  Connection link;
+  if (!OpenDrive(options, &link, what)) return 1;
+  if (!PrepareOfflineNode(options)) return 1;
+  BarWatch watch;
+  const jobs::Outcome o = jobs::ReadSet(JobSet(set), Store(nv), options.node);
+  if (!o.ok()) return FailJob(what, o);
   // An offline node now holds the drive's values, encoded for the drive's
   // logic version: the node takes that version, so they read back as read.
   double logic = 0;
@@ -159,34 +149,16 @@ int RunWrite(const Options& options, int set, bool nv) {
   if (options.file.empty() || !std::filesystem::exists(options.file, error)) {
     return Fail("write needs the image to send: --file F, written before by read, load or save");
   }
-  Connection link;
-  if (!link.Open(options)) return 1;
-  GreetDrive();
-  Options withoutFile = options;
-  withoutFile.file.clear();
-  if (!PrepareOfflineNode(withoutFile)) return 1;
   const std::string what = std::string("write ") + (set == 0 ? "user" : "mfg") + (nv ? " --nv" : "");
-  int32_t c = 0;
-  std::string at;
-  {
-    // The drive's own values first: the set written holds variables that a
-    // parameter file does not carry, and those stay as the drive has them.
-    TransferProgress progress(nv ? "reading EEPROM" : "reading");
-    c = nv ? (set == 0 ? RDFromNVUser_Velmo() : RDFromNVMfg_Velmo())
-           : (set == 0 ? RDFromDriveUser_Velmo() : RDFromDriveMfg_Velmo());
-    at = progress.Current();
-  }
-  if (c != 1) return FailTransfer(what + ": reading the drive", c, at);
-  if (!LoadCarriedImage(options)) return 1;
-  c = CKModel_Velmo();
-  if (c != 1) return FailStatus(what + ": the image is for another model than the drive's", c);
-  {
-    TransferProgress progress(nv ? "writing EEPROM" : "writing");
-    c = nv ? (set == 0 ? WRToNVUser_Velmo() : WRToNVMfg_Velmo())
-           : (set == 0 ? WRToDriveUser_Velmo() : WRToDriveMfg_Velmo());
-    at = progress.Current();
-  }
-  if (c != 1) return FailTransfer(what, c, at);
+  Connection link;
+  if (!OpenDrive(options, &link, what)) return 1;
+  // The set's file of the carried image, over the drive's own set: what the
+  // file does not carry stays as the drive has it.
+  const std::string file = set == 0 ? options.file : options.file + ".mfg";
+  BarWatch watch;
+  const jobs::Outcome o = jobs::WriteFile(JobSet(set), Store(nv), file);
+  ShowWarnings(o);
+  if (!o.ok()) return FailJob(what, o);
   std::printf("wrote the %s set of node %d into the drive's %s\n", SetName(set), options.node,
               nv ? "EEPROM" : "registers");
   return 0;
@@ -197,16 +169,10 @@ int RunWrite(const Options& options, int set, bool nv) {
 int RunBackup(const Options& options, const std::string& file, bool mfg) {
   if (!NeedLink(options, "backup")) return 1;
   Connection link;
-  if (!link.Open(options)) return 1;
-  GreetDrive();
-  int32_t c = 0;
-  std::string at;
-  {
-    TransferProgress progress("reading EEPROM");
-    c = mfg ? GetMfgParamsNV_VelmoT(file.c_str()) : GetUserParamsNV_VelmoT(file.c_str());
-    at = progress.Current();
-  }
-  if (c != 1) return FailTransfer("backup " + file, c, at);
+  if (!OpenDrive(options, &link, "backup " + file)) return 1;
+  BarWatch watch;
+  const jobs::Outcome o = jobs::Backup(mfg ? jobs::Set::kMfg : jobs::Set::kUser, file);
+  if (!o.ok()) return FailJob("backup " + file, o);
   std::printf("saved the %s set of the drive's EEPROM to %s\n", SetName(mfg ? 1 : 0),
               file.c_str());
   return 0;
@@ -215,38 +181,11 @@ int RunBackup(const Options& options, const std::string& file, bool mfg) {
 int RunRestore(const Options& options, const std::string& file, bool mfg) {
   if (!NeedLink(options, "restore")) return 1;
   Connection link;
-  if (!link.Open(options)) return 1;
-  GreetDrive();
-  int32_t c = 0;
-  std::string at;
-  // The node the file goes through starts as a copy of the drive's live set,
-  // so the live write below keeps what a parameter file does not carry (the
-  // auxiliary feedback flags of a user file, for one).
-  const uint32_t node = mfg ? 0 : 1;
-  SetNode_Velmo(node);
-  {
-    TransferProgress progress("reading");
-    c = mfg ? RDFromDriveMfg_Velmo() : RDFromDriveUser_Velmo();
-    at = progress.Current();
-  }
-  SetNode_Velmo(0);
-  if (c != 1) return FailTransfer("restore " + file + ": reading the drive", c, at);
-  {
-    TransferProgress progress("writing EEPROM");
-    c = mfg ? SetMfgParamsNV_VelmoT(file.c_str()) : SetUserParamsNV_VelmoT(file.c_str());
-    at = progress.Current();
-  }
-  if (c != 1) return FailTransfer("restore " + file, c, at, file);
-  // The same set into the live registers, so the drive runs with it now: the
-  // user file went through node 1, the manufacturing file into node 0.
-  SetNode_Velmo(node);
-  {
-    TransferProgress progress("writing");
-    c = mfg ? WRToDriveMfg_Velmo() : WRToDriveUser_Velmo();
-    at = progress.Current();
-  }
-  SetNode_Velmo(0);
-  if (c != 1) return FailTransfer("restore " + file + " into the live registers", c, at);
+  if (!OpenDrive(options, &link, "restore " + file)) return 1;
+  BarWatch watch;
+  const jobs::Outcome o = jobs::Restore(mfg ? jobs::Set::kMfg : jobs::Set::kUser, file);
+  ShowWarnings(o);
+  if (!o.ok()) return FailJob("restore " + file, o);
   std::printf("restored the %s set of %s into the drive's EEPROM and registers\n",
               SetName(mfg ? 1 : 0), file.c_str());
   return 0;
@@ -254,147 +193,45 @@ int RunRestore(const Options& options, const std::string& file, bool mfg) {
 
 // --- diff ---
 
-struct FileSet {
-  bool mfg = false;
-  std::vector<std::string> names;  // in file order, each once
-};
-
-// The set a parameter file holds and the names of its lines. False when it
-// cannot be read.
-bool ReadFileSet(const std::string& file, FileSet* out) {
-  std::ifstream in(file);
-  if (!in) return false;
-  std::set<std::string> seen;
-  std::string line;
-  int header = 0;
-  while (std::getline(in, line)) {
-    const std::size_t first = line.find_first_not_of(" \t\r");
-    if (first == std::string::npos || line[first] == '#') continue;
-    if (header < 4) {
-      if (header == 0) out->mfg = line.compare(first, 27, "Drive--Orvex_Base_Unit--Mfg") == 0;
-      ++header;
-      continue;
-    }
-    const std::size_t end = line.find_first_of(" \t=", first);
-    const std::string name = line.substr(first, end == std::string::npos ? end : end - first);
-    if (!name.empty() && seen.insert(name).second) out->names.push_back(name);
-  }
-  return true;
-}
-
-// Loads a parameter file into an offline node. 1 or the failure.
-int32_t LoadInto(uint32_t node, const std::string& file, bool mfg) {
-  int32_t c = SetupOfflineNode_Velmo(static_cast<int32_t>(node));
-  if (c == 1) c = SetNode_Velmo(node);
-  if (c != 1) return c;
-  return mfg ? RDFromFileMfg_Velmo(file.c_str()) : RDFromFileUser_Velmo(file.c_str());
-}
-
-std::string Trimmed(const char* text) {
-  std::string s = text;
-  const std::size_t first = s.find_first_not_of(" \t");
-  return first == std::string::npos ? "" : s.substr(first);
-}
-
-// A variable's value in a node, in engineering units (with the text of a
-// choice), and its unit.
-struct Shown {
-  bool ok = false;
-  double value = 0;
-  std::string text;
-  std::string unit;
-};
-
-Shown ValueIn(uint32_t node, const std::string& name) {
-  Shown s;
-  SetNode_Velmo(node);
-  if (GetVariable_Velmo(name.c_str(), &s.value) != 1) {
-    s.text = "-";
-    return s;
-  }
-  s.ok = true;
-  int32_t datatype = 0;
-  double lo = 0, hi = 0, def = 0;
-  char unit[32] = {};
-  const int32_t p = GetProp_Velmo(name.c_str(), &datatype, &lo, &hi, &def, unit);
-  if (p == 1) s.unit = Trimmed(unit);
-  char choice[240] = {};
-  const bool whole = s.value == std::trunc(s.value) && std::fabs(s.value) < 2147483647.0;
-  if ((p == 1 || p == 99) && datatype >= 0 && datatype <= 3 && whole &&
-      GetValStr_Velmo(name.c_str(), static_cast<int32_t>(s.value), choice)) {
-    s.text = choice;
-    s.unit.clear();
-    return s;
-  }
-  char number[64];
-  std::snprintf(number, sizeof number, "%.7g", s.value == 0 ? 0.0 : s.value);
-  s.text = number;
-  return s;
-}
-
-bool Differ(const Shown& a, const Shown& b) {
-  if (a.ok != b.ok) return true;
-  if (!a.ok) return false;
-  const double scale = std::fmax(1.0, std::fmax(std::fabs(a.value), std::fabs(b.value)));
-  return std::fabs(a.value - b.value) > 1e-6 * scale;
-}
-
 int RunDiff(const Options& options, const Args& args, bool nv) {
   if (args.empty() || args.size() > 2) return Fail("usage: velmo diff FILE [FILE2] [--nv]");
   const std::string& file = args[0];
-  FileSet set;
-  if (!ReadFileSet(file, &set)) return Fail("cannot read " + file);
+  if (!jobs::FileSetOf(file, nullptr)) return Fail("cannot read " + file);
   const bool twoFiles = args.size() == 2;
   if (twoFiles && !IsOffline(options)) return Fail("diff of two files needs no drive");
   if (nv && (twoFiles || IsOffline(options))) return Fail("--nv compares with a drive's EEPROM");
 
-  // Scratch nodes for the files, apart from the node the options name.
-  std::vector<uint32_t> scratch;
-  for (uint32_t n = 6; n >= 1 && scratch.size() < 2; --n) {
-    if (static_cast<int>(n) != options.node) scratch.push_back(n);
-  }
-  std::unique_ptr<Connection> link;
-  uint32_t other = 0;
+  jobs::Side mine;
+  mine.file = file;
+  jobs::Side other;
   std::string otherTitle;
+  std::unique_ptr<Connection> link;
   if (twoFiles) {
-    other = scratch[1];
+    other.file = args[1];
     otherTitle = std::filesystem::path(args[1]).filename().string();
-    const int32_t c = LoadInto(other, args[1], set.mfg);
-    if (c != 1) return FailTransfer("diff: reading " + args[1], c, "", args[1]);
   } else if (IsOffline(options)) {
     if (!PrepareOfflineNode(options)) return 1;
-    other = static_cast<uint32_t>(options.node);
+    other.where = jobs::Where::kImage;
+    other.node = options.node;
     otherTitle = "node " + std::to_string(options.node);
   } else {
     link = std::make_unique<Connection>();
-    if (!link->Open(options)) return 1;
-    GreetDrive();
-    SetNode_Velmo(0);
-    int32_t c = 0;
-    std::string at;
-    {
-      TransferProgress progress(nv ? "reading EEPROM" : "reading");
-      c = nv ? (set.mfg ? RDFromNVMfg_Velmo() : RDFromNVUser_Velmo())
-             : (set.mfg ? RDFromDriveMfg_Velmo() : RDFromDriveUser_Velmo());
-      at = progress.Current();
-    }
-    if (c != 1) return FailTransfer("diff: reading the drive", c, at);
-    other = 0;
+    if (!OpenDrive(options, link.get(), "diff")) return 1;
+    other.where = Store(nv);
     otherTitle = nv ? "drive EEPROM" : "drive";
   }
-  const uint32_t mine = scratch[0];
-  const int32_t c = LoadInto(mine, file, set.mfg);
-  if (c != 1) return FailTransfer("diff: reading " + file, c, "", file);
-
+  std::vector<jobs::DiffRow> rows;
+  jobs::Outcome o;
+  {
+    BarWatch watch;
+    o = jobs::Diff(mine, other, nullptr, &rows);
+  }
+  ShowWarnings(o);
+  if (!o.ok()) return FailJob("diff", o);
+  SetNode_Velmo(static_cast<uint32_t>(options.node));
   Table table({{"Variable"}, {std::filesystem::path(file).filename().string(), Align::right},
                {otherTitle, Align::right}, {"Unit"}});
-  for (const std::string& name : set.names) {
-    const Shown a = ValueIn(mine, name);
-    const Shown b = ValueIn(other, name);
-    if (!Differ(a, b)) continue;
-    table.AddRow({name, a.text, b.text, a.unit.empty() ? b.unit : a.unit});
-  }
-  SetNode_Velmo(static_cast<uint32_t>(options.node));
+  for (const jobs::DiffRow& row : rows) table.AddRow({row.name, row.a, row.b, row.unit});
   if (table.Rows() > 0) table.Print();
   return 0;
 }
