@@ -42,11 +42,11 @@ TEST_F(SetCommands, DefaultsCarriedThroughTheFileReachTheNextRun) {
   ASSERT_EQ(run.status, 0) << run.err;
   // Both sets are in their files now, and a later run starts from them.
   EXPECT_TRUE(Contains(ReadAll(Raw("image.txt")), "KVP              = 0.064000"));
-  EXPECT_TRUE(Contains(ReadAll(Raw("image.txt.mfg")), "DeadBand         = 2.200000"));
+  EXPECT_TRUE(Contains(ReadAll(Raw("image.txt.mfg")), "DeadBand         = 3.500000"));
   run = RunTool(node + "get KVP DeadBand");
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(Contains(run.out, "KVP = 0.064")) << run.out;
-  EXPECT_TRUE(Contains(run.out, "DeadBand = 2.2")) << run.out;
+  EXPECT_TRUE(Contains(run.out, "DeadBand = 3.5")) << run.out;
   // A set is saved back; a get changes nothing.
   run = RunTool(node + "set KVP 0.1");
   ASSERT_EQ(run.status, 0) << run.err;
@@ -74,6 +74,21 @@ TEST_F(SetCommands, SaveAndLoadMoveASetBetweenNodes) {
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(Contains(run.out, "loaded the user set"));
   EXPECT_EQ(ReadAll(Raw("three.txt")), ReadAll(Raw("copy.txt")));
+}
+
+// The manufacturing defaults, applied after the user defaults and again on
+// later runs from the carried file, leave the user set's command gain alone.
+TEST_F(SetCommands, ManufacturingDefaultsLeaveTheCommandGainAlone) {
+  const std::string node = "--node 1 --model 28 --file " + Path("cg.txt") + " ";
+  ASSERT_EQ(RunTool(node + "defaults user").status, 0);
+  const ToolRun user = RunTool(node + "get CmdGain CmdOffset");
+  ASSERT_EQ(user.status, 0) << user.err;
+  EXPECT_TRUE(Contains(user.out, "CmdGain = 1.08")) << user.out;
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    ASSERT_EQ(RunTool(node + "defaults mfg").status, 0);
+    EXPECT_EQ(RunTool(node + "get CmdGain CmdOffset").out, user.out);
+  }
 }
 
 TEST_F(SetCommands, FailuresNameTheVariableTheStatusAndItsMessage) {

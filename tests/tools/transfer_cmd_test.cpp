@@ -94,6 +94,31 @@ TEST_F(TransferCommandTest, RestoreKeepsWhatTheFileDoesNotCarry) {
   EXPECT_EQ(std::stoi(reg.out.substr(at + 2)) & 0x0F, 0x05) << reg.out;
 }
 
+// A user file whose only parameter line is a gain, restored or written into
+// the registers or the EEPROM: the command gain stays the drive's, live and
+// in the EEPROM (read back into an offline node), and the gain went in.
+TEST_F(TransferCommandTest, AFileOfOneGainLeavesTheCommandGainAlone) {
+  std::ofstream(sim_.File("kvp.txt")) << "Drive--Orvex_Base_Unit \nFileVersion 3 \n"
+                                         "DriveModel RM-60_240Vac_6/18Arms (-ANL)\n"
+                                         "ActiveCMDUnits Velocity\nKVP = 0.05\n";
+  ASSERT_EQ(Run("set CmdGain 1.2").status, 0);
+  const std::string gain = Run("get CmdGain CmdOffset").out;
+  ASSERT_NE(gain.find("CmdGain = 1.2"), std::string::npos) << gain;
+  for (const char* command : {"restore kvp.txt", "--file kvp.txt write user",
+                              "--file kvp.txt write user --nv"}) {
+    SCOPED_TRACE(command);
+    std::string args = command;
+    args.replace(args.find("kvp.txt"), 7, File("kvp.txt"));
+    const ToolRun r = Run(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Run("get CmdGain CmdOffset").out, gain);
+    const std::string eeprom = File("eeprom.txt");
+    ASSERT_EQ(Run("--node 1 --file " + eeprom + " read user --nv").status, 0);
+    EXPECT_EQ(RunTool("--node 1 --file " + eeprom + " get CmdGain CmdOffset").out, gain);
+    ASSERT_EQ(Run("set KVP 0.064").status, 0);
+  }
+}
+
 // A drive of logic version 2 read into offline node 2 (prepared as version
 // 3): the node takes the drive's version, so its values (gains and filters
 // are encoded by version) read as the drive's.
@@ -107,6 +132,37 @@ TEST(TransferCommandLogicTest, ReadIntoAnOfflineNodeKeepsTheDrivesValues) {
   const ToolRun node = RunTool("--node 2 --file " + image + " get KVP KVI ARF0");
   ASSERT_EQ(node.status, 0) << node.err;
   EXPECT_EQ(node.out, drive.out);
+}
+
+// An RM-60's manufacturing backup (DeadBand 3.5 in its 6-bit register)
+// loaded into an offline node, edited and saved keeps its dead time, and
+// restoring it puts that back. A drive whose register cannot hold it
+// (firmware S1.0C, 5 bits) refuses the file, naming DeadBand, and keeps its own.
+TEST_F(TransferCommandTest, AnOfflineManufacturingSetKeepsItsDeadTime) {
+  ASSERT_EQ(Run("backup --mfg " + File("m.txt")).status, 0);
+  EXPECT_NE(Slurp(sim_.File("m.txt")).find("DeadBand         = 3.500000"), std::string::npos);
+  const std::string node = "--node 1 --file " + File("image.txt") + " ";
+  ToolRun r = RunTool(node + "load mfg " + File("m.txt"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_EQ(RunTool(node + "set VBusOV 400").status, 0);
+  EXPECT_EQ(RunTool(node + "get DeadBand").out, "DeadBand = 3.5 usec\n");
+  EXPECT_NE(RunTool(node + "prop DeadBand").out.find("minimum 0, maximum 6.3"), std::string::npos);
+  ASSERT_EQ(RunTool(node + "save mfg " + File("edited.txt")).status, 0);
+  EXPECT_NE(Slurp(sim_.File("edited.txt")).find("DeadBand         = 3.500000"), std::string::npos);
+
+  ASSERT_EQ(Run("set DeadBand 2.2").status, 0);
+  r = Run("restore --mfg " + File("edited.txt"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Run("get DeadBand").out, "DeadBand = 3.5 usec\n");
+
+  SimProcess narrow("velmo-transfer");
+  ASSERT_TRUE(narrow.Start("--firmware S1.0C"));
+  const std::string kept = RunTool("--port 6 get DeadBand", narrow.Env(6)).out;
+  r = RunTool("--port 6 restore --mfg " + File("edited.txt"), narrow.Env(6));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find(", DeadBand failed: status 5"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("23: Data is out of range"), std::string::npos) << r.err;
+  EXPECT_EQ(RunTool("--port 6 get DeadBand", narrow.Env(6)).out, kept);
 }
 
 TEST_F(TransferCommandTest, FailuresSayWhatAndWhere) {

@@ -17,8 +17,8 @@ namespace st = velmo::status;
 
 // For the drive on the link: the set into the EEPROM, then the unused cells erased.
 int32_t StoreInDrive(const Selection& selection) {
-  const int32_t r = NvWriteLoop(selection, 0);
-  if (r < st::kInnerSuccess) return st::WithContext(st::kContextSendToEeprom, r);
+  const int32_t r = NvWriteResult(NvWriteLoop(selection, 0));
+  if (r != st::kSuccess) return r;
   const int32_t c = EraseUnusedNV();
   if (c != st::kSuccess) return st::WithContext(st::kContextEraseEeprom, c);
   return st::kSuccess;

@@ -39,8 +39,7 @@ int32_t GetParamsNV(const char* fileName, ParamSet set) {
   if (r < st::kInnerSuccess) return st::WithContext(st::kContextLoadFromEeprom, r);
 
   // The file lists what was read, followed by the set itself; the user set
-  // passes the drive's version rules, which need its firmware text.
-  if (set == ParamSet::kUser) FirmwareTextForRules(catalogue::ReadDriveLogicVersion());
+  // passes the drive's version rules.
   const Selection tail = set == ParamSet::kUser
       ? catalogue::Cat().UserNvParams(catalogue::VersionFilter::ForDrive().AsDescriptorFilter())
       : catalogue::Cat().MfgDriveParams();
@@ -95,8 +94,8 @@ int32_t SetMfgParamsNV(const char* fileName) {
   if (header.fileVersion != kMfgFileVersion) return st::kWrongFileVersion;
   int32_t c = state::CheckModelOnline();
   if (c != st::kSuccess) return st::WithContext(st::kContextModeOrModel, c);
-  r = NvWriteLoop(catalogue::Cat().MfgNvParams(), node);
-  if (r < st::kInnerSuccess) return st::WithContext(st::kContextSendToEeprom, r);
+  r = NvWriteResult(NvWriteLoop(catalogue::Cat().MfgNvParams(), node));
+  if (r != st::kSuccess) return r;
   c = EraseUnusedNV();
   if (c != st::kSuccess) return st::WithContext(st::kContextEraseEeprom, c);
   return st::kSuccess;

@@ -32,6 +32,13 @@ int32_t Walked(const Selection& selection) {
 
 int32_t Total(const Selection& selection) { return static_cast<int32_t>(selection.size()); }
 
+// A write loop's result as a set operation returns it. A failure of the
+// node's state in the re-encoding (80000 + c) comes with its context already.
+int32_t WriteResult(int32_t context, int32_t loop) {
+  if (loop >= st::kInnerSuccess && st::ContextOf(loop) > 1) return loop;
+  return st::WithContext(context, loop);
+}
+
 // The drive's LogicVer in engineering units (the eligibility test).
 int32_t ReadDriveLogic(double* logic) { return online::ReadVariableOnline("LogicVer", logic); }
 
@@ -65,7 +72,8 @@ struct DriveVersions {
 
 // For the live write (forLiveWrite) the online model is refreshed between the
 // two LogicVer reads (its status does not stop the write), and the firmware
-// text its version rules need is made sure of.
+// text its version rules need is made sure of; the EEPROM write applies no
+// version rules.
 int32_t ReadDriveVersions(bool forLiveWrite, DriveVersions* v) {
   int32_t raw = 0;
   const bool rawRead = online::ReadLiveRaw("LogicVer", &raw) == st::kSuccess;
@@ -77,10 +85,7 @@ int32_t ReadDriveVersions(bool forLiveWrite, DriveVersions* v) {
   if (c != st::kSuccess) return c;
   v->logicInt = rawRead ? raw
                         : static_cast<int32_t>(std::trunc(std::clamp(v->logic, -1.0e9, 1.0e9)));
-  if (v->logicInt > 2) {
-    v->firmwareText = forLiveWrite ? FirmwareTextForRules(v->logicInt)
-                                   : state::Nodes().firmwareVersionText;
-  }
+  if (forLiveWrite) v->firmwareText = catalogue::DriveFirmwareText(v->logicInt);
   return st::kSuccess;
 }
 
@@ -107,18 +112,25 @@ int32_t ReadLoop(const Selection& selection, int32_t node, Load load) {
 // re-encoding there and back is not exact for every value (a value the
 // drive's version cannot hold fails its range test on the way there), and a
 // transfer that fails must not leave the image changed either.
+// An offline node's DeadBand that the drive's register cannot hold (a wider
+// register's value for a 5-bit drive) is not sent in the node's encoding,
+// which the drive would read as another dead time: its refusal stops the set.
 template <typename Transfer>
 int32_t InDriveEncoding(const char* name, int32_t node, int32_t nodeVersion, int32_t driveVersion,
                         Transfer transfer, int32_t* restoreStatus) {
   online::RegEntry* entry = online::FindRegEntry(name);
   state::NodeRecord& record = *state::Nodes().At(node);
   const int32_t savedVersion = record.logicVersion;
+  const int32_t savedWidth = record.deadBandWidth;
   const int32_t savedSlot = entry != nullptr ? entry->slots[static_cast<std::size_t>(node)] : 0;
-  state::ConvertForLogic(name, node, nodeVersion, driveVersion);
-  const int32_t c = transfer(name, node);
-  *restoreStatus = state::RestoreAfterLogic(name, node, nodeVersion, driveVersion);
+  const int32_t converted = state::ConvertForLogic(name, node, nodeVersion, driveVersion);
+  const bool refused = converted != st::kSuccess && node != 0 && std::string_view(name) == "DeadBand";
+  const int32_t c = refused ? converted : transfer(name, node);
+  *restoreStatus = refused ? st::kSuccess
+                           : state::RestoreAfterLogic(name, node, nodeVersion, driveVersion);
   if (entry != nullptr) entry->slots[static_cast<std::size_t>(node)] = savedSlot;
   record.logicVersion = savedVersion;
+  record.deadBandWidth = savedWidth;
   return c;
 }
 
@@ -127,16 +139,6 @@ bool IsTqkMotorParameter(const Descriptor& d) {
 }
 
 }  // namespace
-
-std::string FirmwareTextForRules(int32_t driveLogic) {
-  if (driveLogic <= 2) return {};
-  std::string& text = state::Nodes().firmwareVersionText;
-  if (text.empty()) {
-    std::string read;
-    online::GetStringOnline("VerLW", &read);  // also keeps the text read
-  }
-  return text;
-}
 
 int32_t LiveReadLoop(const Selection& selection, int32_t node) {
   node = NodeIndex(node);
@@ -250,8 +252,8 @@ int32_t ReadFromDrive(ParamSet set) {
 }
 
 int32_t WriteToDrive(ParamSet set) {
-  return st::WithContext(st::kContextSendToFpga,
-                         LiveWriteLoop(WriteSelection(set), state::Nodes().currentNode));
+  return WriteResult(st::kContextSendToFpga,
+                     LiveWriteLoop(WriteSelection(set), state::Nodes().currentNode));
 }
 
 int32_t ReadFromNV(ParamSet set) {
@@ -259,9 +261,10 @@ int32_t ReadFromNV(ParamSet set) {
                          NvReadLoop(ReadSelection(set), state::Nodes().currentNode));
 }
 
+int32_t NvWriteResult(int32_t loop) { return WriteResult(st::kContextSendToEeprom, loop); }
+
 int32_t WriteToNV(ParamSet set) {
-  return st::WithContext(st::kContextSendToEeprom,
-                         NvWriteLoop(WriteSelection(set), state::Nodes().currentNode));
+  return NvWriteResult(NvWriteLoop(WriteSelection(set), state::Nodes().currentNode));
 }
 
 }  // namespace velmo::bulk

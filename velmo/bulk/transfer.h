@@ -25,11 +25,18 @@ int32_t NvReadLoop(const Selection& selection, int32_t node);
 // Live write: only the variables the drive's version rules support, each
 // re-encoded for the drive's logic version around its write; a read-back
 // mismatch of a motor parameter the drive may take from the feedback device
-// does not stop it. 10000 + the number written.
+// does not stop it. 10000 + the number written. An offline node's DeadBand
+// that cannot be re-encoded for the drive (23, or 80000 + c for the node's
+// state) stops both write loops.
 int32_t LiveWriteLoop(const Selection& selection, int32_t node);
 // EEPROM write of every variable the drive's LogicVer has. 10000 + the
-// number walked, or the failure of the last logic re-encoding undone.
+// number walked, or the failure of the last logic re-encoding undone (which
+// may be a composed 80000 + c when the node's state could not be read).
 int32_t NvWriteLoop(const Selection& selection, int32_t node);
+// What a set operation returns for an EEPROM write loop's result: 1 for its
+// success, 40000 + r for a plain failure r, and a composed failure (80000 +
+// c) as it is, never as a success.
+int32_t NvWriteResult(int32_t loop);
 
 // The highest EEPROM cell any register map entry uses (a BiQuad coefficient
 // takes four cells from its own upward), or -1 for none.
@@ -38,12 +45,6 @@ int32_t HighestUsedCell();
 // when the drive answers 2. 1, or the first other answer.
 inline constexpr int32_t kLastErasableCell = 230;
 int32_t EraseUnusedNV();
-
-// The drive's firmware text, which the version rules of logic version 3 and
-// above need (they let nothing through without one): read from the drive
-// (VerLW) when the library has none yet. Returns the text held afterwards,
-// empty below logic version 3 or when it cannot be read.
-std::string FirmwareTextForRules(int32_t driveLogic);
 
 enum class ParamSet { kUser, kMfg };
 
@@ -54,7 +55,7 @@ Selection WriteSelection(ParamSet set);  // user (fieldbus variant on the fieldb
 // The eight set operations on the current node: 1 or the loop's failure with
 // the context of the operation (10000 live read, 20000 live write, 30000
 // EEPROM read, 40000 EEPROM write; 80000 + c when the model read before a live
-// read fails).
+// read fails, or from a write when the node's state could not be read).
 int32_t ReadFromDrive(ParamSet set);
 int32_t WriteToDrive(ParamSet set);
 int32_t ReadFromNV(ParamSet set);

@@ -4,11 +4,24 @@
 #include <cstring>
 
 #include "commvelmo.h"
+#include "velmo/online/online_access.h"
 #include "velmo/state/node_state.h"
 
 namespace velmo::connection {
 
+namespace {
+
+// The firmware text (and the firmware byte that set the DeadBand width) are
+// those of the drive on the link: a link opened or closed has none yet.
+void ForgetTheDrivesFirmware() {
+  state::Nodes().firmwareVersionText.clear();
+  online::AccessState().lastFirmwareByte = -1;  // no byte seen: the next read sets the width
+}
+
+}  // namespace
+
 int32_t OpenLink(int32_t type, int32_t port, int32_t baud, const FieldbusTarget& fieldbus) {
+  ForgetTheDrivesFirmware();
   if (type == kLinkSerial) {
     state::SetLinkDriveType(kLinkSerial);
     return InitComPort(port, baud);
@@ -27,6 +40,7 @@ int32_t OpenLink(int32_t type, int32_t port, int32_t baud, const FieldbusTarget&
 }
 
 int32_t CloseLink() {
+  ForgetTheDrivesFirmware();
   switch (GetCommType()) {
     case kLinkSerial:
       return InitComPort(0, 19200);

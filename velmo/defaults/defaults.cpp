@@ -117,26 +117,57 @@ int32_t EnumValue(std::string_view name, std::string_view text, int32_t node, in
 }
 
 // A numeric text converted with the data type and stored after the limit
-// test; a refused value leaves the slot as it was.
+// test; a refused value leaves the slot as it was. A dead time the node's
+// register cannot hold is refused aloud (23): it is a power-stage setting,
+// and keeping the old one without a word would change it unseen.
 int32_t PutNumber(std::string_view name, int32_t datatype, int32_t mode, int32_t model,
                   std::string_view text, int32_t node) {
   int32_t raw = 0;
   const int32_t c = EngineeringToRaw(datatype, mode, model, LeadingNumber(text), node, &raw);
   if (c != st::kSuccess) return c;
-  online::WriteSlot(name, raw, mode, node);
-  return st::kSuccess;
+  const int32_t stored = online::WriteSlot(name, raw, mode, node);
+  return catalogue::UpperKey(name) == "DEADBAND" ? stored : st::kSuccess;
 }
 
-// The end of a set: the two command levels from the stored gain, offset and source.
+// The command values of the set being applied. The first of CmdGain,
+// CmdOffset and CmdSrc that a set carries takes note of the node's levels and
+// source as they stand before the set changes any of them.
+state::NodeState::CommandSet& CommandRow(int32_t node) {
+  state::NodeState::CommandSet& s = state::Nodes().commandSet;
+  if (s.node == node) return s;
+  s = {};
+  s.node = node;
+  online::ReadSlot("PWMPlus", node, &s.plusBefore);
+  online::ReadSlot("PWMMinus", node, &s.minusBefore);
+  online::ReadSlot("CmdSrc", node, &s.sourceBefore);
+  return s;
+}
+
+// The end of a set: the two command levels from the gain, offset and source
+// the set carried, each one it did not carry taken from the node as it stood
+// before the set. A set that carried none of the three leaves the levels
+// alone (a manufacturing set, a file of a few gains).
 int32_t FinishSet(int32_t mode, int32_t model, int32_t node) {
-  const state::NodeState& ns = state::Nodes();
-  const int32_t source = TruncToInt(ns.storedCmdSource);
+  const state::NodeState::CommandSet s = state::Nodes().commandSet;
+  state::Nodes().commandSet = {};
+  if (s.node != node) return st::kSuccess;
+  double gain = s.gain;
+  double offset = s.offset;
+  int32_t c = st::kSuccess;
+  if (!s.hasGain) {
+    c = CmdGainFromLevels(s.plusBefore, s.minusBefore, s.sourceBefore, mode, model, &gain);
+    if (c != st::kSuccess) return c;
+  }
+  if (!s.hasOffset) {
+    c = CmdOffsetFromLevels(s.plusBefore, s.minusBefore, s.sourceBefore, mode, model, &offset);
+    if (c != st::kSuccess) return c;
+  }
+  const int32_t source = s.hasSource ? TruncToInt(s.source) : s.sourceBefore;
   int32_t plus = 0;
   int32_t minus = 0;
-  int32_t c = PlusLevelFromGainOffset(ns.storedCmdGain, ns.storedCmdOffset, source, mode, model,
-                                      &plus);
+  c = PlusLevelFromGainOffset(gain, offset, source, mode, model, &plus);
   if (c != st::kSuccess) return c;
-  c = MinusLevelFromGainOffset(ns.storedCmdGain, ns.storedCmdOffset, source, mode, model, &minus);
+  c = MinusLevelFromGainOffset(gain, offset, source, mode, model, &minus);
   if (c != st::kSuccess) return c;
   online::WriteSlot("PWMMinus", minus, mode, node);
   online::WriteSlot("PWMPlus", plus, mode, node);
@@ -241,6 +272,7 @@ int32_t PrepareLoad(int32_t node, LoadContext* ctx) {
 // Applies the rows in order, then ends the set. *failedRow is the row
 // number of a failing row, 0 when the end-of-set step failed.
 int32_t ApplyRows(std::span<const DefaultRow> rows, int32_t model, int32_t node, int32_t* failedRow) {
+  BeginSet();
   const int column = catalogue::DefaultColumnOf(model);
   for (const DefaultRow& row : rows) {
     if (row.row < 0) break;
@@ -256,6 +288,8 @@ int32_t ApplyRows(std::span<const DefaultRow> rows, int32_t model, int32_t node,
 
 }  // namespace
 
+void BeginSet() { state::Nodes().commandSet = {}; }
+
 int32_t SetFromText(std::string_view name, int32_t controlMode, int32_t model,
                     std::string_view text, int32_t node) {
   if (state::Nodes().At(node) == nullptr) return st::kOutOfRange;
@@ -268,8 +302,12 @@ int32_t SetFromText(std::string_view name, int32_t controlMode, int32_t model,
     int32_t value = 0;
     const int32_t c = EnumValue(name, text, node, &value);
     if (c != st::kSuccess) return c;
+    if (name == "CmdSrc") {
+      state::NodeState::CommandSet& s = CommandRow(node);
+      s.hasSource = true;
+      s.source = value;
+    }
     online::WriteSlot(name, value, controlMode, node);
-    if (name == "CmdSrc") state::Nodes().storedCmdSource = value;
     return st::kSuccess;
   }
   if (datatype == kTypeAuxFBType) return PutAuxFBType(controlMode, text, node);
@@ -277,11 +315,15 @@ int32_t SetFromText(std::string_view name, int32_t controlMode, int32_t model,
     return PutNumber(name, datatype, controlMode, model, text, node);
   }
   if (datatype == kTypeCmdGain) {
-    state::Nodes().storedCmdGain = LeadingNumber(text);
+    state::NodeState::CommandSet& s = CommandRow(node);
+    s.hasGain = true;
+    s.gain = LeadingNumber(text);
     return st::kSuccess;
   }
   if (datatype == kTypeCmdOffset) {
-    state::Nodes().storedCmdOffset = LeadingNumber(text);
+    state::NodeState::CommandSet& s = CommandRow(node);
+    s.hasOffset = true;
+    s.offset = LeadingNumber(text);
     return st::kSuccess;
   }
   return st::kInvalidParameter;

@@ -8,11 +8,18 @@
 
 namespace velmo::defaults {
 
+// Starts a set: forgets the command values of a set that never reached its
+// "END" (a file whose reading stopped at a refused line).
+void BeginSet();
+
 // Converts one text into the node's image. The exact name "END" closes a set:
-// it derives PWMMinus and PWMPlus from the stored command gain, offset and
-// source. "ILmtMinus"/"ILmtPlus" follow the node's logic version, "CmdGain"
-// and "CmdOffset" only set the stored command values, "CmdSrc" also sets the
-// stored command source, and "AuxFBType" writes its five flag registers.
+// when the set carried CmdGain, CmdOffset or CmdSrc it derives PWMMinus and
+// PWMPlus from them, taking any of the three it did not carry from the node
+// as it stood before the set; a set that carried none of them leaves the two
+// levels as they are. "ILmtMinus"/"ILmtPlus" follow the node's logic
+// version, "CmdGain" and "CmdOffset" only note their value for the end of the
+// set, "CmdSrc" also notes its value, and "AuxFBType" writes its five flag
+// registers.
 // Returns 1 when the value is in the image (a value that fails the limit test
 // leaves the slot unchanged and still gives 1, except for AuxFBType's flags),
 // 8 for an unknown name or a type without a text form, 23 for an enumeration

@@ -427,6 +427,7 @@ int32_t ReadParamFile(const char* fileName, bool isMfg, bool keepVersion, int32_
   int32_t c = ReadHeader(in, isMfg, keepVersion, node, *record, &h);
   if (c != st::kSuccess) return c;
   if (node != 0) record->programmableEncoder = 0;
+  defaults::BeginSet();
   c = ReadParamLines(in, node, *record, h, in.Next());
   if (c != st::kSuccess) return c;
   std::fclose(file.f);

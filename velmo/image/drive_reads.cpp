@@ -26,7 +26,7 @@ bool ReadDriveLogicVersionRaw(int32_t* logic) {
 bool DriveHasEncOutPPR() {
   std::optional<std::size_t> row = FindVersionRow("EncOutPPR");
   int32_t logic = ReadDriveLogicVersion();
-  return row && VersionSupports(*row, state::Nodes().firmwareVersionText, logic, 0);
+  return row && VersionSupports(*row, DriveFirmwareText(logic), logic, 0);
 }
 
 }  // namespace velmo::catalogue

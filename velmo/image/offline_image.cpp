@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "velmo/catalogue/catalogue.h"
 #include "velmo/image/drive_reads.h"
@@ -31,6 +32,8 @@ constexpr int32_t kCmdOffset = 602;
 constexpr int32_t kExtFaults = 701;
 constexpr int32_t kHsot = 751;
 constexpr int32_t kHstSetType = 51;
+constexpr int32_t kDeadBandType = 14;
+constexpr int32_t kWideDeadBand = 6;  // the width of an offline node read from no drive
 constexpr int32_t kILmtMinusType = 43;
 constexpr int32_t kILmtPlusType = 44;
 
@@ -132,8 +135,9 @@ int32_t ConvertRawProps(int32_t datatype, const Context& ctx, int32_t node, cons
     c = RawToEngineering(datatype, ctx.controlMode, ctx.model, raw.upper, node, &out->maximum);
   }
   if (c == st::kSuccess) {
-    c = RawToEngineering(datatype, ctx.controlMode, ctx.model, raw.slot0, node,
-                         &out->defaultValue);
+    // The default is node 0's value: a DeadBand in the width of node 0's drive.
+    c = RawToEngineering(datatype, ctx.controlMode, ctx.model, raw.slot0,
+                         datatype == kDeadBandType ? 0 : node, &out->defaultValue);
   }
   return c;
 }
@@ -197,8 +201,9 @@ int32_t& KeptCurrentLimit(std::string_view name) {
 
 // One slot re-encoded: converted to engineering under the node's present
 // logic version, the logic version changed, and converted back.
+// newWidth, when not 0, is the DeadBand width the value is encoded in afterwards.
 int32_t Reencode(std::string_view name, int32_t datatype, int32_t node, const Context& ctx,
-                 int32_t newVersion) {
+                 int32_t newVersion, int32_t newWidth = 0) {
   int32_t raw = 0;
   int32_t c = online::ReadSlot(name, node, &raw);
   if (c != st::kSuccess) return c;
@@ -206,6 +211,7 @@ int32_t Reencode(std::string_view name, int32_t datatype, int32_t node, const Co
   c = RawToEngineering(datatype, ctx.controlMode, ctx.model, raw, node, &value);
   if (c != st::kSuccess) return c;
   Nodes().At(node)->logicVersion = newVersion;
+  if (newWidth != 0) Nodes().At(node)->deadBandWidth = newWidth;
   c = EngineeringToRaw(datatype, ctx.controlMode, ctx.model, value, node, &raw);
   if (c != st::kSuccess) return c;
   return online::WriteSlot(name, raw, ctx.controlMode, node);
@@ -390,9 +396,13 @@ int32_t GetImageProps(std::string_view name, ImageProps* props, const char** uni
       p.maximum = 6;
       p.defaultValue = 1;
     } else if (IsScaled(datatype)) {
+      // The DeadBand limits are those of the width the node's values are in;
+      // its scale runs against the raw value, so the lowest raw is the longest time.
+      if (datatype == kDeadBandType) scaling::NodeDeadBandWidth(node);
       c = ReadRawProps(name, ctx.controlMode, &raw);
       if (c == st::kSuccess) c = ConvertRawProps(datatype, ctx, node, raw, &p);
       if (c != st::kSuccess) return c;
+      if (datatype == kDeadBandType) std::swap(p.minimum, p.maximum);
     } else if (datatype == kCmdGain || datatype == kCmdOffset) {
       RawProps plus;
       RawProps minus;
@@ -514,6 +524,12 @@ int32_t ConvertForLogic(std::string_view name, int32_t node, int32_t nodeVersion
   catalogue::Catalogue& cat = catalogue::Cat();
   const Descriptor* d = cat.FindVar(name);
   if (d == nullptr) return st::kInvalidParameter;
+  if (name == "DeadBand" && node != 0) {
+    // Toward the drive the value takes the width of the drive's register; one
+    // that register cannot hold is refused (23).
+    Nodes().keptDeadBandWidth = r->deadBandWidth;
+    return Reencode(name, d->datatype, node, ctx, driveVersion, scaling::RefreshDeadBandWidth());
+  }
   if (IsLogicReencoded(name, d->datatype)) return Reencode(name, d->datatype, node, ctx, driveVersion);
   if (!IsCurrentLimit(name) || node == 0) return st::kSuccess;
   int32_t raw = 0;
@@ -542,9 +558,21 @@ int32_t RestoreAfterLogic(std::string_view name, int32_t node, int32_t nodeVersi
                           int32_t driveVersion) {
   NodeRecord* r = Nodes().At(node);
   if (r == nullptr) return kNodeStateFailure + st::kOutOfRange;
-  const Context ctx = ImageContext(*r);
+  // The node's own encoding is put back in the node's present mode, read as
+  // the conversion there read it.
+  int32_t mode = 0;
+  const int32_t c = DeriveImageMode(node, &mode);
+  if (c != st::kSuccess) return kNodeStateFailure + c;
+  const Context ctx{mode, r->model};
   const Descriptor* d = catalogue::Cat().FindVar(name);
   if (d == nullptr) return st::kInvalidParameter;
+  if (name == "DeadBand" && node != 0) {
+    const int32_t kept = Nodes().keptDeadBandWidth;
+    const int32_t c2 =
+        Reencode(name, d->datatype, node, ctx, nodeVersion, kept == 0 ? kWideDeadBand : kept);
+    r->deadBandWidth = kept;
+    return c2;
+  }
   if (IsLogicReencoded(name, d->datatype)) return Reencode(name, d->datatype, node, ctx, nodeVersion);
   if (!IsCurrentLimit(name) || node == 0) return st::kSuccess;
   if ((nodeVersion < 3) == (driveVersion < 3)) return st::kSuccess;

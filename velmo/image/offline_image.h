@@ -52,7 +52,9 @@ int32_t ReadAuxFBType(int32_t node, int32_t* type);
 
 // The two steps around a variable's transfer to a drive of another logic
 // version: ConvertForLogic re-encodes the node's slot for driveVersion,
-// RestoreAfterLogic puts the node's own encoding back.
+// RestoreAfterLogic puts the node's own encoding back. Both convert in the
+// node's mode derived from its image OpMode; when that cannot be derived they
+// return 80000 + its failure.
 int32_t ConvertForLogic(std::string_view name, int32_t node, int32_t nodeVersion,
                         int32_t driveVersion);
 int32_t RestoreAfterLogic(std::string_view name, int32_t node, int32_t nodeVersion,

@@ -1,6 +1,7 @@
 #include "velmo/image/version_rules.h"
 
 #include "velmo/image/drive_reads.h"
+#include "velmo/online/online_access.h"
 #include "velmo/online/register_map.h"
 #include "velmo/state/node_state.h"
 
@@ -41,6 +42,16 @@ bool VersionSupports(std::size_t row, std::string_view firmwareText, int32_t log
   return VersionSupportsWith(row, firmwareText, logicVersion, &slots);
 }
 
+std::string DriveFirmwareText(int32_t driveLogic) {
+  if (driveLogic <= 2) return {};
+  const std::string& kept = state::Nodes().firmwareVersionText;
+  if (kept.empty()) {
+    std::string read;
+    online::GetStringOnline("VerLW", &read);  // keeps the text it read
+  }
+  return kept;
+}
+
 VersionFilter FilterByVersion(int32_t node) { return VersionFilter::ForNode(node); }
 
 VersionFilter VersionFilter::ForNode(int32_t node) {
@@ -55,7 +66,7 @@ VersionFilter VersionFilter::ForDrive() {
   VersionFilter f;
   f.keepAll_ = false;
   f.logic_ = DriveLogicVersion();
-  if (f.logic_ > 2) f.text_ = state::Nodes().firmwareVersionText;
+  f.text_ = DriveFirmwareText(f.logic_);
   f.node_ = kNoNode;
   return f;
 }

@@ -18,6 +18,13 @@ namespace velmo::catalogue {
 bool VersionSupports(std::size_t row, std::string_view firmwareText, int32_t logicVersion,
                      int32_t node);
 
+// The firmware text of the drive on the link, as the version rules need it:
+// empty below logic version 3; from 3 on the text kept from the last VerLW
+// read, which is read from the drive (once, and kept) when none is kept.
+// Empty when it cannot be read: then the rules of logic version 3 and above
+// let nothing through.
+std::string DriveFirmwareText(int32_t driveLogic);
+
 class VersionFilter;
 // The filter of the user parameter set for a node (VersionFilter::ForNode).
 VersionFilter FilterByVersion(int32_t node);
@@ -26,8 +33,9 @@ VersionFilter FilterByVersion(int32_t node);
 // the drive's LogicVer once (node 0) and then tests each candidate name.
 class VersionFilter {
  public:
-  // Node 0: the drive's LogicVer and, above 2, the stored firmware text; the
-  // node-dependent rules for node 0. Nodes 1 to 6 keep every candidate.
+  // Node 0: the drive's LogicVer and, above 2, its firmware text
+  // (DriveFirmwareText); the node-dependent rules for node 0. Nodes 1 to 6
+  // keep every candidate.
   static VersionFilter ForNode(int32_t node);
   // The drive's values without a node, whatever node is current.
   static VersionFilter ForDrive();

@@ -4,6 +4,8 @@
 
 #include "commvelmo.h"
 #include "velmo/online/register_map_table.h"
+#include "velmo/online/scaling_drive.h"
+#include "velmo/state/node_state.h"
 #include "velmo/status/status_codes.h"
 
 namespace velmo::online {
@@ -507,33 +509,58 @@ int32_t WriteBiQuadNV(const RegEntry& e, int32_t raw) {
 
 // --- slot transfers ---
 
+namespace {
+
+// A DeadBand slot moves in the width of the drive's own register, whatever
+// width an offline node's conversion left the entry at.
+void DriveWidthFor(std::string_view name) {
+  if (name == "DeadBand") scaling::RefreshDeadBandWidth();
+}
+
+// A slot loaded from the drive holds the drive's encoding: an offline node
+// takes the drive's DeadBand width with it.
+void TakeDriveWidth(const RegEntry& e, int32_t node) {
+  if (e.name != "DeadBand" || node < 1 || node >= state::kNodeCount) return;
+  state::Nodes().At(node)->deadBandWidth = e.bitWidth;
+}
+
+}  // namespace
+
 int32_t LoadSlotFromDrive(std::string_view name, int32_t node) {
   RegEntry* e = FindRegEntry(name);
   if (e == nullptr) return kInvalidParameter;
+  DriveWidthFor(name);
   int32_t raw = 0;
   int32_t status = ReadLiveRaw(name, &raw);
-  if (status == kSuccess) e->slots[SlotIndex(node)] = raw;
+  if (status != kSuccess) return status;
+  e->slots[SlotIndex(node)] = raw;
+  TakeDriveWidth(*e, node);
   return status;
 }
 
 int32_t LoadSlotFromNV(std::string_view name, int32_t node) {
   RegEntry* e = FindRegEntry(name);
   if (e == nullptr) return kInvalidParameter;
+  DriveWidthFor(name);
   int32_t raw = 0;
   int32_t status = e->convCode == kCodeBiQuad ? ReadBiQuadNV(*e, &raw) : ReadNVRaw(name, &raw);
-  if (status == kSuccess) e->slots[SlotIndex(node)] = raw;
+  if (status != kSuccess) return status;
+  e->slots[SlotIndex(node)] = raw;
+  TakeDriveWidth(*e, node);
   return status;
 }
 
 int32_t StoreSlotToDrive(std::string_view name, int32_t node) {
   const RegEntry* e = FindRegEntry(name);
   if (e == nullptr) return kInvalidParameter;
+  DriveWidthFor(name);
   return WriteLiveRaw(name, e->slots[SlotIndex(node)]);
 }
 
 int32_t StoreSlotToNV(std::string_view name, int32_t node) {
   const RegEntry* e = FindRegEntry(name);
   if (e == nullptr) return kInvalidParameter;
+  DriveWidthFor(name);
   int32_t raw = e->slots[SlotIndex(node)];
   if (IsCurrentLimit(name)) {
     int32_t version = 0;

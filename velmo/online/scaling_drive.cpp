@@ -9,6 +9,7 @@ namespace velmo::scaling {
 namespace {
 constexpr int32_t kFirmwareByteAddress = 511;  // motor memory byte that also sets the DeadBand width
 constexpr int32_t kNarrowDeadBandWidth = 5;
+constexpr int32_t kWideDeadBandWidth = 6;
 }  // namespace
 
 int32_t LogicVersionOfNode(int32_t node) {
@@ -22,10 +23,20 @@ int32_t LogicVersionOfNode(int32_t node) {
 
 int32_t RefreshDeadBandWidth() {
   int32_t byte = 0;
-  if (online::ReadMotorByteExt(kFirmwareByteAddress, &byte) != 1) byte = 0;
-  online::SetDeadBandWidth(byte >= 3 && byte <= 127 ? 2 : 1);
+  // No drive answering (no link) is no 5-bit drive: the wide register, which
+  // holds what any drive holds, until a drive tells its own.
+  const bool read = online::ReadMotorByteExt(kFirmwareByteAddress, &byte) == 1;
+  online::SetDeadBandWidth(!read || (byte >= 3 && byte <= 127) ? 2 : 1);
   const online::RegEntry* entry = online::FindRegEntry("DeadBand");
   return entry != nullptr ? entry->bitWidth : kNarrowDeadBandWidth;
+}
+
+int32_t NodeDeadBandWidth(int32_t node) {
+  if (node < 1 || node >= state::kNodeCount) return RefreshDeadBandWidth();
+  const int32_t kept = state::Nodes().At(node)->deadBandWidth;
+  const int32_t width = kept == kNarrowDeadBandWidth ? kNarrowDeadBandWidth : kWideDeadBandWidth;
+  online::SetDeadBandWidth(width == kNarrowDeadBandWidth ? 1 : 2);
+  return width;
 }
 
 }  // namespace velmo::scaling
@@ -39,7 +50,7 @@ class NodeFacts final : public DriveFacts {
  public:
   explicit NodeFacts(int32_t node) : node_(node) {}
   int32_t LogicVersion() const override { return scaling::LogicVersionOfNode(node_); }
-  int32_t DeadBandWidth() const override { return scaling::RefreshDeadBandWidth(); }
+  int32_t DeadBandWidth() const override { return scaling::NodeDeadBandWidth(node_); }
 
  private:
   int32_t node_;

@@ -27,6 +27,10 @@ struct NodeRecord {
   int32_t logicVersion = 0;     // assumed logic version (unused for node 0)
   uint8_t programmableEncoder = 0;
   uint8_t biquadInFile = 0;     // the file last read for the node held BiQuad coefficients
+  // DeadBand register width (5 or 6 bits) of the drive an offline node was
+  // read from; 0 when it stands for no drive read: then the 6-bit width,
+  // which holds every drive's values and all the model defaults.
+  int32_t deadBandWidth = 0;
 };
 
 struct NodeState {
@@ -39,11 +43,26 @@ struct NodeState {
   // Raw current limits kept across the logic-version conversion of a transfer.
   int32_t keptILmtPlusRaw = 0;
   int32_t keptILmtMinusRaw = 0;
+  // An offline node's DeadBand width kept across the same conversion.
+  int32_t keptDeadBandWidth = 0;
 
-  // Stored command values of the default loader.
-  double storedCmdGain = 0.0;
-  double storedCmdOffset = 0.0;
-  double storedCmdSource = 1.0;
+  // The command values of the set being applied (set-from-text up to its
+  // "END"): which of CmdGain, CmdOffset and CmdSrc it carried and their
+  // values, and the node's command levels and source from before the set,
+  // which give what the set did not carry.
+  struct CommandSet {
+    int32_t node = -1;  // the node of the set; -1 while it carried none of the three
+    bool hasGain = false;
+    bool hasOffset = false;
+    bool hasSource = false;
+    double gain = 0.0;
+    double offset = 0.0;
+    double source = 1.0;
+    int32_t plusBefore = 0;
+    int32_t minusBefore = 0;
+    int32_t sourceBefore = 0;
+  };
+  CommandSet commandSet;
 
   // The text the last online string read produced (for VerLW: the firmware version).
   std::string firmwareVersionText;

@@ -237,6 +237,54 @@ TEST_F(FileSetsTest, WithoutALinkTheFileSetsNameTheirContext) {
   EXPECT_FALSE(std::ifstream(File("mfg2.txt")).good());
 }
 
+// A user file of one gain over the drive's own set in node 1, written to the
+// drive's registers or its EEPROM, or stored by the file export: the command
+// levels stay the drive's (the file carries no CmdGain, CmdOffset, CmdSrc).
+TEST_F(FileSetsTest, AFileOfOneGainKeepsTheDrivesCommandLevels) {
+  ASSERT_TRUE(folder_.Ready());
+  {
+    std::ofstream out(File("kvp.txt"));
+    out << "Drive--Orvex_Base_Unit \nFileVersion 3 \nDriveModel RM-60_240Vac_6/18Arms (-ANL)\n"
+           "ActiveCMDUnits Velocity\nKVP = 0.05\n";
+  }
+  const struct {
+    const char* what;
+    bool nv;  // where the set goes: the EEPROM, else the live registers
+    int32_t (*write)();
+  } cases[] = {{"live", false, WRToDriveUser_Velmo},
+               {"EEPROM", true, WRToNVUser_Velmo},
+               {"SetUserParamsNV", true, nullptr}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    ConnectModel(28);
+    ASSERT_EQ(PutVariableOnline_Velmo("CmdGain", 1.2), 1);
+    ASSERT_EQ(PutVariableOnline_Velmo("CmdOffset", 0.5), 1);
+    int32_t plus = 0;
+    int32_t minus = 0;
+    ASSERT_EQ(online::ReadLiveRaw("PWMPlus", &plus), 1);
+    ASSERT_EQ(online::ReadLiveRaw("PWMMinus", &minus), 1);
+    ASSERT_EQ(SetNode_Velmo(1), 1);
+    ASSERT_EQ(RDFromDriveUser_Velmo(), 1);
+    if (k.write != nullptr) {
+      ASSERT_EQ(RDFromFileUser_Velmo(File("kvp.txt").c_str()), 1);
+      ASSERT_EQ(k.write(), 1);
+    } else {
+      ASSERT_EQ(SetUserParamsNV_VelmoT(File("kvp.txt").c_str()), 1);
+    }
+    int32_t gotPlus = 0;
+    int32_t gotMinus = 0;
+    const auto read = k.nv ? online::ReadNVRaw : online::ReadLiveRaw;
+    ASSERT_EQ(read("PWMPlus", &gotPlus), 1);
+    ASSERT_EQ(read("PWMMinus", &gotMinus), 1);
+    EXPECT_EQ(gotPlus, plus);
+    EXPECT_EQ(gotMinus, minus);
+    double kvp = 0;
+    ASSERT_EQ(SetNode_Velmo(1), 1);
+    ASSERT_EQ(GetVariable_Velmo("KVP", &kvp), 1);
+    EXPECT_NEAR(kvp, 0.05, 0.002);  // the file's gain did go in
+  }
+}
+
 // --- model defaults ---
 
 TEST_F(FileSetsTest, DefaultsOnAnOfflineNodeStayInItsImage) {

@@ -2,15 +2,21 @@
 // pseudo-terminal, reached through the system serial port.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/environment.h"
 #include "sim/drive.h"
+#include "sim/pty_server.h"
 #include "tests/support/temp_folder.h"
 #include "tests/velmo/bulk/drive_memory.h"
 #include "tests/velmo/online/pty_drive_fixture.h"
 #include "velmo.h"
+#include "velmo/state/node_state.h"
 
 namespace velmo::bulk {
 namespace {
@@ -65,6 +71,60 @@ TEST_F(TransferPtyTest, BackupAndRestoreThroughAFile) {
   drive_->SetCell(23, 7, before.cells[23].tag);
   ASSERT_EQ(SetUserParamsNV_VelmoT(file.c_str()), 1);
   EXPECT_EQ(Differences(before, Capture(*drive_)), Lines{});
+}
+
+// The parameter lines of a node-0 user file, by name.
+std::vector<std::string> ParameterNames(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<std::string> names;
+  int line = 0;
+  for (std::string text; std::getline(in, text);) {
+    if (++line > 4) names.push_back(text.substr(0, text.find(' ')));
+  }
+  return names;
+}
+
+bool Has(const std::vector<std::string>& names, const std::string& name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// The firmware text is that of the drive on the link. Straight after the link
+// opens, a node-0 user file reads it to select its set; a second drive opened
+// after the first (4.0A) has its own set selected (S1.0C has no EncOutPPR),
+// and a closed link keeps none.
+TEST_F(TransferPtyTest, TheUserSetFollowsTheFirmwareOfTheDriveOnTheLink) {
+  ASSERT_TRUE(drive_);
+  velmo::testing::TempFolder folder("velmo-bulk");
+  ASSERT_TRUE(folder.Ready());
+  sim::DriveConfig second;
+  second.model = 27;
+  second.logic = 3;
+  second.firmware = "S1.0C";
+  sim::Drive other(second);
+  other.SetEepromDelayMs(0);
+  sim::PtyServer otherServer(other);
+  ASSERT_TRUE(otherServer.Start());
+  ASSERT_TRUE(platform::SetEnvironment("VELMO_COM15", otherServer.DevicePath()));
+
+  ASSERT_EQ(UsePort(14, 115200, 1, 0, 0, nullptr), 1);
+  const std::string first = folder.File("first.txt");
+  ASSERT_EQ(WRToFileUser_Velmo(first.c_str()), 1);
+  const std::vector<std::string> firstNames = ParameterNames(first);
+  EXPECT_TRUE(Has(firstNames, "KVP"));
+  EXPECT_TRUE(Has(firstNames, "EncOutPPR"));
+
+  ASSERT_EQ(UsePort(15, 115200, 1, 0, 0, nullptr), 1);
+  const std::string secondFile = folder.File("second.txt");
+  ASSERT_EQ(WRToFileUser_Velmo(secondFile.c_str()), 1);
+  const std::vector<std::string> secondNames = ParameterNames(secondFile);
+  EXPECT_TRUE(Has(secondNames, "KVP"));
+  EXPECT_FALSE(Has(secondNames, "EncOutPPR"));
+  EXPECT_EQ(velmo::state::Nodes().firmwareVersionText, "S1.0C");
+
+  EXPECT_EQ(ClosePort(), 1);
+  EXPECT_EQ(velmo::state::Nodes().firmwareVersionText, "");
+  otherServer.Stop();
+  platform::SetEnvironment("VELMO_COM15", "");
 }
 
 }  // namespace

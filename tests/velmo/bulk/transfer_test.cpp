@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -12,6 +13,7 @@
 
 #include "commvelmo.h"
 #include "sim/drive.h"
+#include "tests/support/temp_folder.h"
 #include "tests/velmo/bulk/drive_memory.h"
 #include "tests/velmo/image_drive_fixture.h"
 #include "velmo.h"
@@ -203,6 +205,31 @@ TEST_F(TransferTest, WithoutALinkEachSetNamesItsContext) {
       {"WRToNVMfg", WRToNVMfg_Velmo, 40000 + c},
   };
   for (const auto& k : cases) EXPECT_EQ(k.run(), k.expected) << k.what;
+}
+
+// The node's own encoding cannot be put back after an EEPROM write when the
+// node's mode cannot be derived (OpMode "SetupS2-1" with no valid switch):
+// the write reports that failure (80000 + 23) instead of success. The live
+// write of the manufacturing set stops the same way at an offline DeadBand,
+// which it cannot send in the node's encoding.
+TEST_F(TransferTest, AFailedUndoOfTheReencodingIsNoSuccess) {
+  const struct {
+    const char* what;
+    int32_t node;
+    int32_t (*run)();
+  } cases[] = {{"WRToNVUser", 1, WRToNVUser_Velmo},
+               {"WRToNVMfg", 1, WRToNVMfg_Velmo},
+               {"SetDefaultUser", 0, SetDefaultUser_Velmo},
+               {"WRToDriveMfg", 1, WRToDriveMfg_Velmo}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    ConnectDrive();
+    ASSERT_EQ(SetNode_Velmo(static_cast<uint32_t>(k.node)), 1);
+    ASSERT_EQ(RDFromDriveUser_Velmo(), 1);
+    Slot("OpMode", k.node) = 2;
+    state::Nodes().At(k.node)->switchS21 = 5;
+    EXPECT_EQ(k.run(), 80023);
+  }
 }
 
 TEST_F(TransferTest, WrongTagInACellStopsTheNvRead) {
@@ -401,6 +428,75 @@ TEST_F(TransferTest, AnOfflineNodeOfAnotherLogicReachesTheDriveAsTheSameValues) 
 }
 
 // --- erasing the cells no variable uses ---
+
+// An offline node read from no drive holds the 6-bit DeadBand. Toward a drive
+// the value takes that drive's width: a 5-bit drive (firmware S1.0C) gets the
+// same dead time, or for one its register cannot hold a refusal that stops
+// the set, never another dead time.
+TEST_F(TransferTest, AnOfflineDeadBandReachesTheDriveInItsOwnWidthOrIsRefused) {
+  const struct {
+    const char* firmware;
+    double value;
+    int32_t live;    // WRToDriveMfg's result
+    int32_t eeprom;  // WRToNVMfg's result
+    int32_t raw;     // what the drive holds afterwards; -1: as before
+  } cases[] = {
+      {"3.2B", 3.5, 1, 1, 63 - 35},
+      {"S1.0C", 2.2, 1, 1, 31 - 22},
+      {"S1.0C", 3.5, 20023, 40023, -1},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(std::string(k.firmware) + " " + std::to_string(k.value));
+    for (const bool nv : {false, true}) {
+      SCOPED_TRACE(nv ? "EEPROM" : "live");
+      sim::DriveConfig config;
+      config.firmware = k.firmware;
+      ConnectFresh(config);
+      double before = 0;
+      ASSERT_EQ(GetVariableOnline_Velmo("DeadBand", &before), 1);
+      int32_t rawBefore = 0;
+      ASSERT_EQ((nv ? online::ReadNVRaw : online::ReadLiveRaw)("DeadBand", &rawBefore), 1);
+      ASSERT_EQ(SetupOfflineNode_Velmo(1), 1);
+      ASSERT_EQ(SetNode_Velmo(1), 1);
+      state::Nodes().At(1)->model = 28;
+      ASSERT_EQ(PutVariable_Velmo("DeadBand", k.value), 1);
+      EXPECT_EQ(nv ? WRToNVMfg_Velmo() : WRToDriveMfg_Velmo(), nv ? k.eeprom : k.live);
+      int32_t raw = 0;
+      ASSERT_EQ(GetVariableOnline_Velmo("DeadBand", &before), 1);  // the drive's width again
+      ASSERT_EQ((nv ? online::ReadNVRaw : online::ReadLiveRaw)("DeadBand", &raw), 1);
+      EXPECT_EQ(raw, k.raw < 0 ? rawBefore : k.raw);
+      double held = 0;
+      ASSERT_EQ(SetNode_Velmo(1), 1);
+      ASSERT_EQ(GetVariable_Velmo("DeadBand", &held), 1);
+      EXPECT_DOUBLE_EQ(held, k.value);  // the node keeps its value either way
+    }
+  }
+}
+
+// Read from a 5-bit drive an offline node holds that drive's values and
+// refuses what the drive's register cannot hold.
+TEST_F(TransferTest, AnOfflineNodeReadFromADriveTakesItsDeadBandWidth) {
+  sim::DriveConfig config;
+  config.firmware = "S1.0C";
+  ConnectFresh(config);
+  ASSERT_EQ(online::WriteLiveRaw("DeadBand", 9), 1);
+  ASSERT_EQ(SetNode_Velmo(1), 1);
+  ASSERT_EQ(RDFromDriveMfg_Velmo(), 1);
+  double held = 0;
+  ASSERT_EQ(GetVariable_Velmo("DeadBand", &held), 1);
+  EXPECT_DOUBLE_EQ(held, 2.2);
+  EXPECT_EQ(PutVariable_Velmo("DeadBand", 3.5), 23);
+  EXPECT_EQ(PutVariable_Velmo("DeadBand", 3.1), 1);
+  // A file's dead time it cannot hold is refused, naming its line (2).
+  testing::TempFolder folder("velmo-bulk");
+  ASSERT_TRUE(folder.Ready());
+  std::ofstream(folder.File("mfg.txt"))
+      << "Drive--Orvex_Base_Unit--Mfg \nFileVersion 3 \nDriveModel RM-60_240Vac_6/18Arms (-ANL)\n"
+         "ActiveCMDUnits Velocity\nVBusOV = 407\nDeadBand = 3.5\n";
+  EXPECT_EQ(RDFromFileMfg_Velmo(folder.File("mfg.txt").c_str()), 50223);
+  ASSERT_EQ(GetVariable_Velmo("DeadBand", &held), 1);
+  EXPECT_DOUBLE_EQ(held, 3.1);
+}
 
 TEST_F(TransferTest, EraseClearsEveryUnusedCellUpTo230) {
   EXPECT_EQ(HighestUsedCell(), 136);  // the last cell of BQ3K2

@@ -139,10 +139,10 @@ const std::vector<Expect> kMfgCommon = {
     {"VBusRG", nullptr, {396.6, 396.6, 91, 91, 396.6, 396.6, 396.6, 396.6}},
     {"VBusUV", nullptr, {-7.4, -7.4, 17.1, 17.1, 150, 150, 150, -7.4}},
 };
-// Offline the DeadBand register is 5 bits wide (up to 3.1): the 3.5 of RM-120
-// and RM-60 fails the limit test and the slot keeps its 2.2.
+// An offline node read from no drive holds the 6-bit DeadBand (up to 6.3), so
+// the 3.5 of RM-120 and RM-60 is what it holds.
 const std::vector<Expect> kMfg3 = {
-    {"DeadBand", nullptr, {2.2, 2.2, 1, 1, 2.2, 2.5, 2.5, 2.2}},
+    {"DeadBand", nullptr, {2.2, 2.2, 1, 1, 3.5, 2.5, 2.5, 3.5}},
     {"PWMFreq", nullptr, {10.42, 10.42, 15.63, 15.63, 8.22, 8.22, 8.22, 8.22}},
 };
 const std::vector<Expect> kMfg4 = {
@@ -279,7 +279,7 @@ TEST_F(DefaultsTest, SetFromTextCases) {
       {"ILmtPlus", "67.9", 2, 1, "ILmtPlus", 2},       // its leading integer
       {"ILmtMinus", "33", 2, 1, "ILmtMinus", 1},
       {"ILmtPlus", "50", 2, 23, "ILmtPlus", kUnchanged},  // no such choice
-      {"CmdGain", "1.8", 3, 1, "PWMPlus", kUnchanged},  // only the stored value
+      {"CmdGain", "1.8", 3, 1, "PWMPlus", kUnchanged},  // only noted for the end of the set
       {"KVP", "1e12", 3, 1, "KVP", kUnchanged},         // refused by the limit test, still 1
       {"NoSuchVariable", "1", 3, 8, nullptr, 0},
       {"ExtFaults", "1", 3, 8, nullptr, 0},  // types without a text form
@@ -311,23 +311,55 @@ TEST_F(DefaultsTest, SetFromTextCases) {
   }
 }
 
-TEST_F(DefaultsTest, StoredCommandValuesMakeTheLevelsAtTheEndOfASet) {
-  Prepare(1, 1, 28, 3);
-  velmo::state::NodeState& ns = Lib().nodes;
-  EXPECT_EQ(SetFromText("CmdSrc", 0, 28, "PWM_Input", 1), 1);
-  EXPECT_EQ(ns.storedCmdSource, 1.0);
-  EXPECT_EQ(SetFromText("CmdSrc", 0, 28, "Analog_Input", 1), 1);
-  EXPECT_EQ(ns.storedCmdSource, 0.0);
-  EXPECT_EQ(SetFromText("CmdGain", 0, 28, "1.8", 1), 1);
-  EXPECT_EQ(SetFromText("CmdOffset", 0, 28, "0.25", 1), 1);
-  EXPECT_EQ(ns.storedCmdGain, 1.8);
-  EXPECT_EQ(ns.storedCmdOffset, 0.25);
-  const int32_t plusBefore = Slot("PWMPlus", 1);
-  ASSERT_EQ(SetFromText("END", 0, 28, "", 1), 1);
-  EXPECT_NE(Slot("PWMPlus", 1), plusBefore);
-  EXPECT_TRUE(Near(Value("CmdGain", 1), 1.8)) << Value("CmdGain", 1);
-  EXPECT_TRUE(Near(Value("CmdOffset", 1), 0.25)) << Value("CmdOffset", 1);
-  // The stored values stay for the next set; "end" in another case is no end.
+// The end of a set makes the two command levels from what the set carried of
+// CmdGain, CmdOffset and CmdSrc and takes the rest from the node as it stood
+// before the set; a set that carried none of them leaves the levels alone.
+// Each case follows a velocity-mode set that carried a gain, as a file read
+// before the defaults would: nothing of that set may reach this one.
+TEST_F(DefaultsTest, EndOfASetTakesWhatItDidNotCarryFromTheNode) {
+  struct Row {
+    const char* name;
+    const char* text;
+  };
+  constexpr double kKept = -1e9;  // as the node had it before the set
+  const struct {
+    const char* label;
+    std::vector<Row> rows;
+    double gain;
+    double offset;
+    int32_t source;
+  } cases[] = {
+      {"none of the three", {{"KVP", "0.05"}, {"DeadBand", "1"}}, kKept, kKept, 0},
+      {"the gain", {{"CmdGain", "1.8"}}, 1.8, kKept, 0},
+      {"the offset", {{"CmdOffset", "0.5"}}, kKept, 0.5, 0},
+      {"the source", {{"CmdSrc", "PWM_Input"}}, kKept, kKept, 1},
+      {"all three", {{"CmdSrc", "PWM_Input"}, {"CmdGain", "0.4"}, {"CmdOffset", "-0.25"}}, 0.4,
+       -0.25, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    velmo::ResetLibrary();
+    Prepare(1, 1, 28, 3);
+    ASSERT_EQ(SetFromText("CmdGain", 1, 28, "1.08", 1), 1);
+    ASSERT_EQ(SetFromText("END", 1, 28, "", 1), 1);
+    Slot("PWMPlus", 1) = 1500;
+    Slot("PWMMinus", 1) = -1000;
+    Slot("CmdSrc", 1) = 0;
+    const double gainBefore = Value("CmdGain", 1);
+    const double offsetBefore = Value("CmdOffset", 1);
+    for (const Row& row : c.rows) ASSERT_EQ(SetFromText(row.name, 0, 28, row.text, 1), 1) << row.name;
+    ASSERT_EQ(SetFromText("END", 0, 28, "", 1), 1);
+    EXPECT_EQ(Slot("CmdSrc", 1), c.source);
+    if (c.gain == kKept && c.offset == kKept && c.source == 0) {
+      EXPECT_EQ(Slot("PWMPlus", 1), 1500);
+      EXPECT_EQ(Slot("PWMMinus", 1), -1000);
+    }
+    const double gain = c.gain == kKept ? gainBefore : c.gain;
+    const double offset = c.offset == kKept ? offsetBefore : c.offset;
+    EXPECT_TRUE(Near(Value("CmdGain", 1), gain)) << Value("CmdGain", 1) << " for " << gain;
+    EXPECT_NEAR(Value("CmdOffset", 1), offset, 0.01);
+  }
+  // "end" in another case is no end.
   EXPECT_EQ(SetFromText("end", 0, 28, "", 1), 8);
 }
 

@@ -447,18 +447,39 @@ TEST_F(ParamFileTest, BiQuadAndProgrammableEncoderFlags) {
   EXPECT_EQ(IsFileBiqCoef_Velmo(), 0);  // the prefix is compared exactly
 }
 
-TEST_F(ParamFileTest, CommandLevelsOfAFileWithoutCommandLinesComeFromTheLastOneRead) {
+// A file keeps the command levels of the node it is read into except for
+// what it carries: one without command lines leaves both levels, one with the
+// gain alone keeps the node's offset. Nothing of a file read before reaches
+// the next set, not even of one whose reading stopped at a refused line; nor
+// do the manufacturing defaults applied after a file change the command gain.
+TEST_F(ParamFileTest, AFileChangesTheCommandLevelsOnlyByWhatItCarries) {
   ASSERT_EQ(SetNode_Velmo(2), 1);
   ASSERT_EQ(ReadUserText(UserHeader() + "CmdSrc = Analog_Input\nCmdGain = 1.8\nCmdOffset = 0.25\n"), 1);
   EXPECT_NEAR(Value("CmdGain"), 1.8, 0.02);
   EXPECT_NEAR(Value("CmdOffset"), 0.25, 0.01);
-  ASSERT_EQ(SetNode_Velmo(3), 1);
-  Slot("PWMPlus", 3) = -777;
-  Slot("PWMMinus", 3) = -777;
+  ASSERT_EQ(ReadUserText(UserHeader() + "CmdGain = 0.9\nNoSuchVariable = 1\n"), 50208);
+
+  DefaultNode(3, 1, 28, 3);
+  Slot("PWMPlus", 3) = 4000;
+  Slot("PWMMinus", 3) = -2000;
   ASSERT_EQ(ReadUserText(UserHeader() + "KVP = 0.05\n"), 1);
-  EXPECT_EQ(Slot("PWMPlus", 3), Slot("PWMPlus", 2));
-  EXPECT_EQ(Slot("PWMMinus", 3), Slot("PWMMinus", 2));
-  EXPECT_NEAR(Value("CmdGain"), 1.8, 0.02);
+  EXPECT_EQ(Slot("PWMPlus", 3), 4000);
+  EXPECT_EQ(Slot("PWMMinus", 3), -2000);
+  const double offset = Value("CmdOffset");
+  ASSERT_EQ(ReadUserText(UserHeader() + "CmdGain = 0.5\n"), 1);
+  EXPECT_NEAR(Value("CmdGain"), 0.5, 0.005);
+  EXPECT_NEAR(Value("CmdOffset"), offset, 0.01);
+
+  // A velocity-mode file, then the manufacturing defaults (converted as torque values).
+  ASSERT_EQ(ReadUserText(UserHeader("Velocity") + "CmdGain = 1.0805\n"), 1);
+  const int32_t plus = Slot("PWMPlus", 3);
+  const int32_t minus = Slot("PWMMinus", 3);
+  for (int run = 0; run < 2; ++run) {
+    ASSERT_EQ(SetDefaultMfg_Velmo(), 1);
+    EXPECT_EQ(Slot("PWMPlus", 3), plus);
+    EXPECT_EQ(Slot("PWMMinus", 3), minus);
+  }
+  EXPECT_NEAR(Value("CmdGain"), 1.0805, 0.001);
 }
 
 TEST_F(ParamFileTest, ParameterLineFields) {

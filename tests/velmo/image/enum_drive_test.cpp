@@ -72,7 +72,8 @@ TEST_F(EnumDriveTest, EncOut14FollowsTheDrivesFirmware) {
   const Case cases[] = {
       {3, "3.1a", true},  {3, "3.2b", true},   {4, "4.0a", true},  {3, "102.1a", true},
       {3, "3.0a", false}, {3, "S2.0a", false}, {2, "3.1a", false}, {3, "3.1", false},
-      {3, "", false},     {3, "9.9z", true},  // unknown firmware has everything
+      {3, "9.9z", true},  // unknown firmware has everything
+      {3, "", true},  // no text yet: the drive's own (3.2B) is read
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.logic) + " '" + c.firmware + "'");

@@ -127,18 +127,27 @@ TEST_F(OnlineAccessTest, DeadBandWidthFollowsMotorMemoryByte511) {
   drive().SetMotorByte(511, 0);
   EXPECT_EQ(Get("DeadBand"), 2.2);
   EXPECT_EQ(FindRegEntry("DeadBand")->bitWidth, 5);
-  // Every conversion asks again, also offline ones and the write direction.
+  // Every conversion of node 0 asks again, the write direction too.
   drive().SetMotorByte(511, 127);
   int32_t raw = 0;
-  ASSERT_EQ(EngineeringToRaw(14, 0, 31, 5.4, 3, &raw), 1);
+  ASSERT_EQ(EngineeringToRaw(14, 0, 31, 5.4, 0, &raw), 1);
   EXPECT_EQ(raw, 9);
   EXPECT_EQ(FindRegEntry("DeadBand")->bitWidth, 6);
-  // Without a link the byte counts as 0.
+  // Without a link no drive tells its width: the wide one, which holds the
+  // values of every drive.
   Disconnect();
   double v = 0;
+  ASSERT_EQ(RawToEngineering(14, 0, 31, 9, 0, &v), 1);
+  EXPECT_EQ(v, 5.4);
+  EXPECT_EQ(FindRegEntry("DeadBand")->bitWidth, 6);
+  // An offline node keeps the width of the drive it was read from, and the
+  // 6-bit one when it was read from none: no drive is asked.
+  ASSERT_EQ(RawToEngineering(14, 0, 31, 9, 3, &v), 1);
+  EXPECT_EQ(v, 5.4);
+  EXPECT_EQ(FindRegEntry("DeadBand")->bitWidth, 6);
+  velmo::state::Nodes().At(3)->deadBandWidth = 5;
   ASSERT_EQ(RawToEngineering(14, 0, 31, 9, 3, &v), 1);
   EXPECT_EQ(v, 2.2);
-  EXPECT_EQ(FindRegEntry("DeadBand")->bitWidth, 5);
 }
 
 // The width is learnt in the conversion, after the register was read: the

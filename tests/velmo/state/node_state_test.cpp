@@ -30,7 +30,7 @@ TEST_F(NodeStateTest, InitialValuesAfterLoad) {
   EXPECT_EQ(s.currentNode, 0);
   EXPECT_EQ(s.onlineControlMode, 0);
   EXPECT_EQ(s.onlineModel, 31);
-  EXPECT_EQ(s.storedCmdSource, 1.0);
+  EXPECT_EQ(s.commandSet.node, -1);  // no set under way
   for (int32_t n = 0; n < kNodeCount; ++n) {
     const NodeRecord* r = s.At(n);
     ASSERT_NE(r, nullptr);
