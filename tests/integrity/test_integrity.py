@@ -129,8 +129,8 @@ class ToolFace(Face):
         shutil.copy(mfg_file, f"{carried}.mfg")
         node = ["--node", "1", "--model", str(self.config.model), "--drive-type",
                 str(self.drive_type), "--logic", "3", "--file", carried]
-        if which is None:
-            self.run(*node, "load", "user", user, drive=False)
+        if which is None:  # the carried files as the node holds them, the mfg file last
+            self.run(*node, "load", "mfg", mfg_file, drive=False)
         else:
             self.run(*node, "defaults", which, drive=False)
         shutil.copy(carried, out_user)
@@ -333,11 +333,13 @@ def test_defaults_of_one_set_leave_the_other_on_an_offline_node(face):
     start_u, start_m = step("start", None, None)
     u1, m1 = step("user-first", "start", "user")
     u2, m2 = step("then-mfg", "user-first", "mfg")
-    assert differing(m1, start_m) == {} and u1 != start_u, "defaults user changed the mfg set"
-    assert differing(u2, u1) == {} and m2 != m1, "defaults mfg changed the user set"
+    assert u1 != start_u and m2 != m1, "the defaults changed nothing"
+    assert differing(m1, start_m) == {}, "defaults user changed the mfg set"
+    assert differing(u2, u1) == {}, "defaults mfg changed the user set"
     u3, m3 = step("mfg-first", "start", "mfg")
     u4, m4 = step("then-user", "mfg-first", "user")
-    assert differing(u3, start_u) == {} and m3 != start_m, "defaults mfg changed the user set"
+    assert m3 != start_m, "the defaults changed nothing"
+    assert differing(u3, start_u) == {}, "defaults mfg changed the user set"
     assert differing(m4, m3) == {}, "defaults user changed the mfg set"
     assert differing(u4, u1) == {} and differing(m3, m2) == {}, "defaults depend on the order"
 
@@ -347,16 +349,17 @@ def test_defaults_of_one_set_leave_the_other_on_the_drive(face):
     if not face.stores_defaults:
         pytest.skip(f"the {face.name} face applies defaults to offline images only")
     user, mfg = _edited_sets(face)
+    face.restore(mfg, mfg=True)
     for first, second in (("user", "mfg"), ("mfg", "user")):
+        # Each order starts with the user set off its defaults (the command
+        # gain among them); the first also with the manufacturing set.
         face.restore(user)
-        face.restore(mfg, mfg=True)
-        kept = {s: face.file(f"{first}-{s}-0.txt") for s in ("user", "mfg")}
-        for s, path in kept.items():
-            face.backup(path, mfg=s == "mfg")
+        kept = face.file(f"{first}-{second}-0.txt")
+        face.backup(kept, mfg=second == "mfg")
         face.drive_defaults(first)
         after_first = face.file(f"{first}-{second}-1.txt")
         face.backup(after_first, mfg=second == "mfg")
-        assert differing(values(after_first, second), values(kept[second], second)) == {}, \
+        assert differing(values(after_first, second), values(kept, second)) == {}, \
             f"defaults {first} changed the {second} set"
         defaulted = face.file(f"{first}-{first}-1.txt")
         face.backup(defaulted, mfg=first == "mfg")
