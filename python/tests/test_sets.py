@@ -116,3 +116,15 @@ def test_the_control_mode_follows_opmode(drive):
     drive["OpMode"] = "Velocity"
     assert drive.mode != 0
     assert drive.firmware == "3.2B"
+
+
+@pytest.mark.parametrize("job, code, text", [
+    (lambda d, p: d.backup(p / "no" / "x.txt"), 60031, "Can't open file when writing file"),
+    (lambda d, p: d.restore(p / "missing.txt"), 50031, "Can't open file when reading file"),
+    (lambda d, p: d.diff(p / "missing.txt"), -2, "Can't read the parameter file"),  # the jobs' own
+])
+def test_a_failed_job_raises_its_code_and_what_it_was_doing(drive, tmp_path, job, code, text):
+    with pytest.raises(velmo.VelmoError) as err:
+        job(drive, tmp_path)
+    assert err.value.code == code and err.value.message.startswith(text)
+    assert f"status {code}: {text}" in str(err.value) and err.value.detail in str(err.value)
