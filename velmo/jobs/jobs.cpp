@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <system_error>
@@ -281,11 +282,50 @@ Outcome NamesOfSave(Set set, std::vector<std::string>* names) {
   return {};
 }
 
+// The logic version a side's values are encoded for, where it tells: the
+// drive's, or a user file's FileVersion; 0 when it does not.
+int32_t LogicOf(const Side& side) {
+  if (IsDrive(side.where)) {
+    return State().haveInfo ? static_cast<int32_t>(std::trunc(State().info.logic)) : 0;
+  }
+  if (side.where != Where::kFile) return 0;
+  ParamText text;
+  if (!ReadParamText(side.file, &text) || text.mfg) return 0;
+  for (const std::string& line : text.header) {
+    const std::size_t at = line.find("FileVersion");
+    if (at != std::string::npos) return std::atoi(line.c_str() + at + 11);
+  }
+  return 0;
+}
+
+// A manufacturing file holds no logic version: before one is read into an
+// offline node, the node takes the version of what it is compared with,
+// from a user file of the same header that carries no variable.
+void GiveLogic(const ParamText& mfgText, int32_t logic) {
+  if (logic < 2 || logic > 4 || mfgText.header.size() < 3) return;
+  std::vector<std::string> header;
+  for (const std::string& line : mfgText.header) {
+    if (line.find("Drive--Orvex_Base_Unit--Mfg") != std::string::npos) {
+      header.push_back("Drive--Orvex_Base_Unit ");
+    } else if (line.find("FileVersion") != std::string::npos) {
+      header.push_back("FileVersion " + std::to_string(logic) + " ");
+    } else {
+      header.push_back(line);
+    }
+  }
+  ParamText user;
+  user.header = header;
+  const std::string scratch = ScratchFileName("logic");
+  if (WritePrefix(user, 0, scratch)) RDFromFileUser_Velmo(scratch.c_str());
+  RemoveFile(scratch);
+}
+
 // Reads one diff side into a node and lists its variables: a file by the set
 // its header names; a node's image as a save of the set would hold it; the
 // drive's EEPROM as a backup of the set holds it, and its live registers the
 // same variables, read live where the drive has them so.
-Outcome ReadSide(Steps& steps, const Side& side, Set set, int32_t node, Held* held) {
+Outcome ReadSide(Steps& steps, const Side& side, Set set, int32_t node, int32_t logic,
+                 Held* held) {
   held->node = node;
   if (side.where == Where::kFile) {
     ParamText text;
@@ -295,6 +335,7 @@ Outcome ReadSide(Steps& steps, const Side& side, Set set, int32_t node, Held* he
     const int32_t c = SetupOfflineNode_Velmo(node);
     if (c != 1) return Failed(c, "preparing node " + std::to_string(node));
     SetNode_Velmo(static_cast<uint32_t>(node));
+    if (text.mfg) GiveLogic(text, logic);
     steps.Next("reading the file");
     Merge(&o, LoadInto(text.mfg ? Set::kMfg : Set::kUser, side.file, &text));
     if (o.ok()) held->names = NamesOnce(text);
@@ -363,6 +404,11 @@ Outcome Refresh(DriveInfo* info) {
   // The firmware text: the drive answers from logic version 3 (11 below).
   char firmware[kFirmwareArea] = {};
   if (GetStringOnline_Velmo("VerLW", "", firmware) == 1) d.firmware = firmware;
+  // The width of the DeadBand register follows the drive's motor memory,
+  // which a read of DeadBand consults (below logic version 3 nothing else
+  // does): read once here, so every set transfer uses the drive's width.
+  double deadBand = 0;
+  GetVariableOnline_Velmo("DeadBand", &deadBand);
   State().info = d;
   State().haveInfo = true;
   if (info != nullptr) *info = d;
@@ -573,7 +619,7 @@ Outcome Diff(const Side& a, const Side& b, const Set* set, std::vector<DiffRow>*
   }
   Held held[2];
   for (int i = 0; i < 2; ++i) {
-    Outcome r = ReadSide(steps, *sides[i], which, nodes[i], &held[i]);
+    Outcome r = ReadSide(steps, *sides[i], which, nodes[i], LogicOf(*sides[1 - i]), &held[i]);
     const bool ok = r.ok();
     Merge(&o, std::move(r));
     if (!ok) {
