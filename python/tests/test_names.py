@@ -3,7 +3,6 @@ import subprocess
 
 import pytest
 
-import velmo
 from velmo import UnknownVariable, VelmoError
 
 # typed -> the names the tool suggests for it, nearest first

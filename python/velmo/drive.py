@@ -6,13 +6,12 @@ import os
 import shutil
 import subprocess
 import sys
-import time
 from pathlib import Path
 from types import TracebackType
 from typing import Dict, List, Optional, Tuple, Type, Union
 
 from . import jobs, lib
-from .errors import VelmoError, check
+from .errors import check
 from .params import Parameters, _b, _fs
 
 SERIAL = 1
