@@ -86,9 +86,13 @@ function(velmo_cross_test target)
 endfunction()
 
 # Each DLL exports exactly the functions its header declares, undecorated.
-foreach(lib IN ITEMS Velmo CommVelmo)
+foreach(lib IN ITEMS Velmo CommVelmo VelmoJobs)
   string(TOLOWER "${lib}" header)
   string(TOUPPER "${lib}_API" macro)
+  if(lib STREQUAL "VelmoJobs")
+    set(header velmo_jobs)
+    set(macro VELMO_JOBS_API)
+  endif()
   add_test(NAME dll_exports_${lib}
     COMMAND ${CMAKE_COMMAND} "-DOBJDUMP=${CMAKE_OBJDUMP}" "-DLIBRARY=$<TARGET_FILE:${lib}>"
             "-DHEADER=${PROJECT_SOURCE_DIR}/include/${header}.h" -DMACRO=${macro}

@@ -29,24 +29,31 @@ run("install" COMMAND ${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${pref
 
 if(NOT failure)
   foreach(file IN ITEMS
-      ${INCLUDEDIR}/velmo.h ${INCLUDEDIR}/commvelmo.h ${INCLUDEDIR}/velmo_export.h
+      ${INCLUDEDIR}/velmo.h ${INCLUDEDIR}/commvelmo.h ${INCLUDEDIR}/velmo_jobs.h ${INCLUDEDIR}/velmo_export.h
       ${BINDIR}/velmo ${BINDIR}/velmo-sim
-      ${LIBDIR}/libVelmo.so ${LIBDIR}/libCommVelmo.so
+      ${LIBDIR}/libVelmo.so ${LIBDIR}/libCommVelmo.so ${LIBDIR}/libVelmoJobs.so
       ${LIBDIR}/cmake/Velmo/VelmoConfig.cmake ${LIBDIR}/cmake/Velmo/VelmoConfigVersion.cmake
       ${LIBDIR}/cmake/Velmo/VelmoTargets.cmake
-      ${LIBDIR}/pkgconfig/velmo.pc ${LIBDIR}/pkgconfig/commvelmo.pc)
+      ${LIBDIR}/pkgconfig/velmo.pc ${LIBDIR}/pkgconfig/commvelmo.pc ${LIBDIR}/pkgconfig/velmojobs.pc)
     if(NOT EXISTS "${prefix}/${file}")
       string(APPEND failure "not installed: ${file}\n")
     endif()
   endforeach()
 endif()
 
-# The installed libVelmo finds libCommVelmo beside itself, wherever the
-# prefix is; the installed programs start.
+# The installed libVelmo finds libCommVelmo beside itself, and libVelmoJobs
+# both, wherever the prefix is; the installed programs start.
 if(NOT failure)
   execute_process(COMMAND ldd "${prefix}/${LIBDIR}/libVelmo.so" OUTPUT_VARIABLE linked RESULT_VARIABLE result)
   if(NOT linked MATCHES "libCommVelmo.so => ${prefix}/${LIBDIR}/libCommVelmo.so")
     set(failure "installed libVelmo does not find the installed libCommVelmo:\n${linked}")
+  endif()
+endif()
+if(NOT failure)
+  execute_process(COMMAND ldd "${prefix}/${LIBDIR}/libVelmoJobs.so" OUTPUT_VARIABLE linked RESULT_VARIABLE result)
+  if(NOT linked MATCHES "libVelmo.so => ${prefix}/${LIBDIR}/libVelmo.so" OR
+     NOT linked MATCHES "libCommVelmo.so => ${prefix}/${LIBDIR}/libCommVelmo.so")
+    set(failure "installed libVelmoJobs does not find the installed libraries:\n${linked}")
   endif()
 endif()
 run("installed velmo" COMMAND "${prefix}/${BINDIR}/velmo" vars)
@@ -64,7 +71,8 @@ endif()
 run("consumer build" COMMAND ${CMAKE_COMMAND} --build "${work}/consumer")
 run("consumer run" COMMAND "${work}/consumer/consumer")
 if(NOT failure)
-  foreach(line IN ITEMS "variables 159" "message Sending wrong data to FPGA" "version ${PRODUCT_VERSION}")
+  foreach(line IN ITEMS "variables 159" "message Sending wrong data to FPGA" "version ${PRODUCT_VERSION}"
+                        "jobs 1 -1 job failed: status -1: Not a set")
     string(FIND "\n${out}" "\n${line}" at)
     if(at EQUAL -1)
       string(APPEND failure "consumer output lacks \"${line}\":\n${out}\n")

@@ -67,7 +67,6 @@ TOOL_ALLOWED = {
     "velmo/catalogue/catalogue.h",
     "velmo/image/enum_rules.h",
     "velmo/image/link_queries.h",
-    "velmo/files/param_line.h",
     "velmo/motordata/progress.h",
     "velmo/online/raw_access.h",
     "velmo/state/offline_node.h",

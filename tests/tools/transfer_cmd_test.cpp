@@ -96,11 +96,16 @@ TEST_F(TransferCommandTest, RestoreKeepsWhatTheFileDoesNotCarry) {
 
 // A user file whose only parameter line is a gain, restored or written into
 // the registers or the EEPROM: the command gain stays the drive's, live and
-// in the EEPROM (read back into an offline node), and the gain went in.
+// in the EEPROM (read back into an offline node), each store keeping its own,
+// and the gain went in.
 TEST_F(TransferCommandTest, AFileOfOneGainLeavesTheCommandGainAlone) {
   std::ofstream(sim_.File("kvp.txt")) << "Drive--Orvex_Base_Unit \nFileVersion 3 \n"
                                          "DriveModel RM-60_240Vac_6/18Arms (-ANL)\n"
                                          "ActiveCMDUnits Velocity\nKVP = 0.05\n";
+  const std::string eeprom = File("eeprom.txt");
+  ASSERT_EQ(Run("--node 1 --file " + eeprom + " read user --nv").status, 0);
+  const std::string stored = RunTool("--node 1 --file " + eeprom + " get CmdGain CmdOffset").out;
+  ASSERT_NE(stored.find("CmdGain = 1.08"), std::string::npos) << stored;
   ASSERT_EQ(Run("set CmdGain 1.2").status, 0);
   const std::string gain = Run("get CmdGain CmdOffset").out;
   ASSERT_NE(gain.find("CmdGain = 1.2"), std::string::npos) << gain;
@@ -112,9 +117,8 @@ TEST_F(TransferCommandTest, AFileOfOneGainLeavesTheCommandGainAlone) {
     const ToolRun r = Run(args);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(Run("get CmdGain CmdOffset").out, gain);
-    const std::string eeprom = File("eeprom.txt");
     ASSERT_EQ(Run("--node 1 --file " + eeprom + " read user --nv").status, 0);
-    EXPECT_EQ(RunTool("--node 1 --file " + eeprom + " get CmdGain CmdOffset").out, gain);
+    EXPECT_EQ(RunTool("--node 1 --file " + eeprom + " get CmdGain CmdOffset").out, stored);
     ASSERT_EQ(Run("set KVP 0.064").status, 0);
   }
 }

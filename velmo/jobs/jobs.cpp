@@ -322,8 +322,7 @@ void GiveLogic(const ParamText& mfgText, int32_t logic) {
 
 // Reads one diff side into a node and lists its variables: a file by the set
 // its header names; a node's image as a save of the set would hold it; the
-// drive's EEPROM as a backup of the set holds it, and its live registers the
-// same variables, read live where the drive has them so.
+// drive's EEPROM as a backup of the set holds it.
 Outcome ReadSide(Steps& steps, const Side& side, Set set, int32_t node, int32_t logic,
                  Held* held) {
   held->node = node;
@@ -347,8 +346,23 @@ Outcome ReadSide(Steps& steps, const Side& side, Set set, int32_t node, int32_t 
     return NamesOfSave(set, &held->names);
   }
   SetNode_Velmo(static_cast<uint32_t>(node));
-  const std::string scratch = ScratchFileName("drive");
   std::string at;
+  if (side.where == Where::kLive) {
+    // The live registers: every drive parameter read, and the variables
+    // either set's file holds (a manufacturing backup carries user ones).
+    int32_t c = Transfer(steps, "reading", RDFromDriveUser_Velmo, &at);
+    if (c != 1) return Failed(c, "reading the drive", at);
+    std::vector<std::string> mfg;
+    Outcome o = NamesOfSave(Set::kUser, &held->names);
+    if (o.ok()) o = NamesOfSave(Set::kMfg, &mfg);
+    if (!o.ok()) return o;
+    const std::set<std::string> have(held->names.begin(), held->names.end());
+    for (const std::string& name : mfg) {
+      if (have.count(name) == 0) held->names.push_back(name);
+    }
+    return {};
+  }
+  const std::string scratch = ScratchFileName("drive");
   int32_t c = Transfer(steps, "reading EEPROM", [set, &scratch] {
     return set == Set::kUser ? GetUserParamsNV_VelmoT(scratch.c_str())
                              : GetMfgParamsNV_VelmoT(scratch.c_str());
@@ -359,10 +373,6 @@ Outcome ReadSide(Steps& steps, const Side& side, Set set, int32_t node, int32_t 
   if (c != 1) return Failed(c, "reading the drive", at);
   if (!read) return Failed(kWriteFile, "reading the drive");
   held->names = NamesOnce(text);
-  if (side.where == Where::kLive) {
-    c = Transfer(steps, "reading", RDFromDriveUser_Velmo, &at);
-    if (c != 1) return Failed(c, "reading the drive", at);
-  }
   return {};
 }
 

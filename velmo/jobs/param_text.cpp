@@ -117,11 +117,23 @@ std::vector<std::string> DuplicateWarnings(const std::string& file, const ParamT
   for (const std::string& name : order) {
     const auto& list = byName[name];
     const ParamLine& last = *list.back();
-    std::string others;
+    // Each other value once, by the last line that gives it.
+    std::vector<const ParamLine*> losers;
     for (std::size_t i = 0; i + 1 < list.size(); ++i) {
       if (SameValue(list[i]->value, last.value)) continue;
+      bool seen = false;
+      for (const ParamLine*& l : losers) {
+        if (SameValue(l->value, list[i]->value)) {
+          l = list[i];
+          seen = true;
+        }
+      }
+      if (!seen) losers.push_back(list[i]);
+    }
+    std::string others;
+    for (const ParamLine* l : losers) {
       if (!others.empty()) others += ", ";
-      others += list[i]->value + " on line " + std::to_string(list[i]->number);
+      others += l->value + " on line " + std::to_string(l->number);
     }
     if (others.empty()) continue;
     warnings.push_back(file + ": " + name + " is given two values (" + others + ", " +

@@ -259,6 +259,8 @@ class JobsOnADrive : public testing::PtyDriveTest, public ::testing::WithParamIn
 };
 
 const Set kSets[] = {Set::kUser, Set::kMfg};
+// The defaults' context (10) with "out of range".
+constexpr int32_t kRefusedDefault = 100023;
 const char* SetWord(Set s) { return s == Set::kUser ? "user" : "mfg"; }
 
 // Backup, restore, backup: the same file, and the drive as it was.
@@ -364,8 +366,14 @@ TEST_P(JobsOnADrive, DefaultsLeaveTheOtherSetAlone) {
       SCOPED_TRACE(SetWord(set));
       const DriveMemory before = Capture(*drive_);
       const Outcome o = Defaults(set, 0);
-      ASSERT_TRUE(o.ok()) << o.status << " " << o.step << " " << o.at;
       const DriveMemory after = Capture(*drive_);
+      if (o.status == kRefusedDefault) {
+        // A default the drive's register cannot hold (the DeadBand of the
+        // narrow register) is refused: then nothing changed at all.
+        EXPECT_EQ(Differences(before, after), Lines{});
+        continue;
+      }
+      ASSERT_TRUE(o.ok()) << o.status << " " << o.step << " " << o.at;
       const std::set<std::string>& other = sets[set == Set::kUser ? 1 : 0];
       const std::set<std::string>& own = sets[set == Set::kUser ? 0 : 1];
       // A variable of both sets counts as the set's own.
