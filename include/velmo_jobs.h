@@ -16,7 +16,9 @@
  * live registers) or VELMO_JOBS_EEPROM. Text areas are the caller's, with
  * their sizes in bytes; text is cut to fit and always ends in a zero byte.
  * Node 0 is the drive on the link; nodes 1 to 6 are offline images. Jobs on
- * the drive use node 0 and the scratch nodes (6 and 5 unless set otherwise). */
+ * the drive use node 0 and the scratch nodes (6 and 5 unless set otherwise).
+ * A job that names a node leaves that node current, the others node 0.
+ * Jobs on the drive refresh first (VelmoJobs_Refresh). */
 #ifndef VELMO_JOBS_H
 #define VELMO_JOBS_H
 
