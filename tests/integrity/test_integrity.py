@@ -159,8 +159,12 @@ class PythonFace(Face):
         self.drive.read_set(mfg=mfg)
         self.drive.save(path, mfg=mfg)
 
-    def drive_defaults(self, which):
-        self.drive.defaults(mfg=which == "mfg")
+    def drive_defaults(self, which) -> int:
+        try:
+            self.drive.defaults(mfg=which == "mfg")
+        except velmo.VelmoError as e:
+            return e.code
+        return 1
 
     def node_defaults(self, user, mfg_file, which, out_user, out_mfg):
         node = velmo.Node(1, model=self.config.model, fieldbus=self.drive_type == 2)
@@ -205,8 +209,8 @@ class JobsFace(Face):
         self.job("VelmoJobs_ReadSet", self.set_of(mfg), lib.VELMO_JOBS_LIVE, 0)
         self.job("VelmoJobs_Save", self.set_of(mfg), 0, os.fsencode(path))
 
-    def drive_defaults(self, which):
-        self.job("VelmoJobs_Defaults", self.set_of(which == "mfg"), 0)
+    def drive_defaults(self, which) -> int:
+        return lib.VelmoJobs_Defaults(self.set_of(which == "mfg"), 0)
 
     def node_defaults(self, user, mfg_file, which, out_user, out_mfg):
         for call, *args in (("SetupOfflineNode_Velmo", 1), ("SetNode_Velmo", 1),
@@ -344,6 +348,28 @@ def test_defaults_of_one_set_leave_the_other_on_an_offline_node(face):
     assert differing(u4, u1) == {} and differing(m3, m2) == {}, "defaults depend on the order"
 
 
+REFUSED_DEFAULT = 100023  # a default the drive's register cannot hold (DeadBand's width)
+
+
+def _defaults_taken(face, which, user, mfg) -> bool:
+    """Stores the defaults of one set in the drive. A drive whose register
+    cannot hold one of them refuses the whole set: then both sets must be
+    as they were, and False says so."""
+    before = {s: face.file(f"refused-{which}-{s}-0.txt") for s in ("user", "mfg")}
+    for s, path in before.items():
+        face.backup(path, mfg=s == "mfg")
+    code = face.drive_defaults(which)
+    if code == 1:
+        return True
+    assert code == REFUSED_DEFAULT, f"defaults {which}: status {code}"
+    for s, path in before.items():
+        after = face.file(f"refused-{which}-{s}-1.txt")
+        face.backup(after, mfg=s == "mfg")
+        assert differing(values(after, s), values(path, s)) == {}, \
+            f"refused defaults {which} changed the {s} set"
+    return False
+
+
 @faces
 def test_defaults_of_one_set_leave_the_other_on_the_drive(face):
     if not face.stores_defaults:
@@ -356,14 +382,16 @@ def test_defaults_of_one_set_leave_the_other_on_the_drive(face):
         face.restore(user)
         kept = face.file(f"{first}-{second}-0.txt")
         face.backup(kept, mfg=second == "mfg")
-        face.drive_defaults(first)
+        if not _defaults_taken(face, first, user, mfg):
+            continue
         after_first = face.file(f"{first}-{second}-1.txt")
         face.backup(after_first, mfg=second == "mfg")
         assert differing(values(after_first, second), values(kept, second)) == {}, \
             f"defaults {first} changed the {second} set"
         defaulted = face.file(f"{first}-{first}-1.txt")
         face.backup(defaulted, mfg=first == "mfg")
-        face.drive_defaults(second)
+        if not _defaults_taken(face, second, user, mfg):
+            continue
         after_second = face.file(f"{first}-{first}-2.txt")
         face.backup(after_second, mfg=first == "mfg")
         assert differing(values(after_second, first), values(defaulted, first)) == {}, \
