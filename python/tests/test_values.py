@@ -46,8 +46,8 @@ def test_unknown_texts_are_refused(node):
 
 
 @pytest.mark.parametrize("name, value, code", [
-    ("NOPE", 1.0, 8),        # unknown variable
     ("KVP", 1e9, 23),        # out of range
+    ("OpMode", 17, 23),      # no such choice
 ])
 def test_errors_carry_code_and_message(node, name, value, code):
     with pytest.raises(VelmoError) as err:
@@ -70,7 +70,7 @@ def test_context_manager_closes_the_link_when_the_block_raises():
             sim = drive._sim
             raise RuntimeError("boom")
     assert lib.GetComport() == 0
-    assert sim.poll() is not None  # the virtual drive was stopped
+    assert not sim.running  # the virtual drive was stopped
     assert not drive.is_open
 
 

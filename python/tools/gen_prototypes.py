@@ -4,8 +4,10 @@
     python3 python/tools/gen_prototypes.py            # rewrite the modules
     python3 python/tools/gen_prototypes.py --check    # exit 1 when one is stale
 
-Every declaration marked VELMO_API, COMMVELMO_API or VELMO_JOBS_API becomes one row: the
-function's name, its result type and its parameter types as ctypes names.
+Every declaration marked VELMO_API, COMMVELMO_API or VELMO_JOBS_API becomes
+one row: the function's name, its result type and its parameter types as
+ctypes names. A header's function pointer types become CFUNCTYPE types, and
+its integer constants (#define NAME 1, #define NAME (-1)) become CONSTANTS.
 Every status name of velmo_status.h becomes a member of ``Status`` (base
 codes) or ``Context`` (VELMO_CONTEXT_..., the bulk operations).
 """
@@ -54,10 +56,11 @@ C_TO_CTYPES = {
     "const void*": "c_void_p",
     "intptr_t": "c_ssize_t",
     "uintptr_t": "c_size_t",
-    "VelmoJobsProgressFn": "c_void_p",  # a callback, passed as a ctypes function pointer
 }
 
 _COMMENT = re.compile(r"/\*.*?\*/|//[^\n]*", re.S)
+_CALLBACK = re.compile(r"\btypedef\s+([^;(]*?)\(\s*\*\s*([A-Za-z_]\w*)\s*\)\s*\(([^)]*)\)\s*;")
+_CONSTANT = re.compile(r"^\s*#\s*define\s+([A-Z_][A-Z0-9_]*)\s+\(?\s*(-?\d+)\s*\)?\s*$", re.M)
 
 
 def _norm_type(text: str) -> str:
@@ -79,41 +82,77 @@ def _split_param(param: str) -> str:
     return ctype
 
 
+def _code(path: Path) -> str:
+    """The header without comments and preprocessor lines."""
+    text = _COMMENT.sub(" ", path.read_text())
+    return "\n".join(line for line in text.splitlines() if not line.lstrip().startswith("#"))
+
+
+def _signature(result: str, params: str) -> tuple[str, list[str]]:
+    types = [_split_param(p) for p in (s.strip() for s in params.split(",")) if p]
+    return _norm_type(result), [] if types == ["void"] else types
+
+
 def parse_header(path: Path, macro: str) -> list[tuple[str, str, list[str]]]:
     """(name, result C type, [parameter C types]) of every exported function."""
-    text = _COMMENT.sub(" ", path.read_text())
-    text = "\n".join(line for line in text.splitlines() if not line.lstrip().startswith("#"))
     rows = []
-    for m in re.finditer(rf"\b{macro}\s+([^;(]*?)\b([A-Za-z_]\w*)\s*\(([^)]*)\)\s*;", text):
-        result = _norm_type(m.group(1))
-        params = [p for p in (s.strip() for s in m.group(3).split(",")) if p]
-        types = [_split_param(p) for p in params]
-        if types == ["void"]:
-            types = []
+    for m in re.finditer(rf"\b{macro}\s+([^;(]*?)\b([A-Za-z_]\w*)\s*\(([^)]*)\)\s*;",
+                         _code(path)):
+        result, types = _signature(m.group(1), m.group(3))
         rows.append((m.group(2), result, types))
     return rows
 
 
+def parse_callbacks(path: Path) -> list[tuple[str, str, list[str]]]:
+    """(type name, result C type, [parameter C types]) of every function pointer typedef."""
+    return [(m.group(2), *_signature(m.group(1), m.group(3)))
+            for m in _CALLBACK.finditer(_code(path))]
+
+
+def parse_constants(path: Path) -> list[tuple[str, int]]:
+    """(name, value) of every integer constant the header defines."""
+    text = _COMMENT.sub(" ", path.read_text())
+    return [(m.group(1), int(m.group(2))) for m in _CONSTANT.finditer(text)]
+
+
+def callback_names() -> set[str]:
+    return {name for path, _ in HEADERS.values() for name, _, _ in parse_callbacks(path)}
+
+
 def to_ctypes(ctype: str) -> str:
-    try:
+    if ctype in C_TO_CTYPES:
         return C_TO_CTYPES[ctype]
-    except KeyError:
-        raise ValueError(f"no ctypes mapping for C type {ctype!r}") from None
+    if ctype in callback_names():
+        return ctype
+    raise ValueError(f"no ctypes mapping for C type {ctype!r}")
 
 
 def render() -> str:
     out = [
         '"""ctypes prototypes of the exported functions, one row per declaration.',
         "",
-        "Generated from include/velmo.h, include/commvelmo.h and include/velmo_jobs.h by",
-        "python/tools/gen_prototypes.py; do not edit.",
+        "Generated from include/velmo.h, include/commvelmo.h and include/velmo_jobs.h",
+        "by python/tools/gen_prototypes.py; do not edit.",
         '"""',
-        "from ctypes import (POINTER, c_char, c_char_p, c_double, c_float, c_int16, c_int32, c_int64,",
-        "                    c_size_t, c_ssize_t, c_uint8, c_uint16, c_uint32, c_uint64, c_void_p)",
+        "from ctypes import (CFUNCTYPE, POINTER, c_char, c_char_p, c_double, c_float, c_int16,",
+        "                    c_int32, c_int64, c_size_t, c_ssize_t, c_uint8, c_uint16, c_uint32,",
+        "                    c_uint64, c_void_p)",
         "",
-        "# library -> [(function, result type, [parameter types])]",
-        "PROTOTYPES = {",
+        "# function pointer types",
     ]
+    callbacks = [row for path, _ in HEADERS.values() for row in parse_callbacks(path)]
+    for name, result, params in callbacks:
+        args = "".join(", " + to_ctypes(p) for p in params)
+        out.append(f"{name} = CFUNCTYPE({to_ctypes(result)}{args})")
+    out.append("CALLBACKS = {" + ", ".join(f"{n!r}: {n}" for n, _, _ in callbacks) + "}")
+    out += ["", "# library -> {constant: value}", "CONSTANTS = {"]
+    for lib, (path, _) in HEADERS.items():
+        rows = parse_constants(path)
+        if rows:
+            out.append(f"    {lib!r}: {{")
+            out += [f"        {name!r}: {value}," for name, value in rows]
+            out.append("    },")
+    out += ["}", "", "# library -> [(function, result type, [parameter types])]", "PROTOTYPES = {"]
     for lib, (path, macro) in HEADERS.items():
         out.append(f"    {lib!r}: [")
         for name, result, params in parse_header(path, macro):

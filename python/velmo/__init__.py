@@ -9,10 +9,12 @@
 :mod:`velmo.lib` holds the flat C functions one to one.
 """
 from ._status import Context, Status
-from .drive import Drive, Node, sim_program
-from .errors import VelmoError, check, message
-from .params import Prop, variable_names
+from .drive import Drive, Node, VirtualDrive, sim_program
+from .errors import UnknownVariable, VelmoError, check, message
+from .jobs import DiffRow, ParameterFileWarning
+from .params import Prop, is_variable, variable_names
 
-__all__ = ["Context", "Drive", "Node", "Prop", "Status", "VelmoError", "check", "message",
+__all__ = ["Context", "DiffRow", "Drive", "Node", "ParameterFileWarning", "Prop", "Status",
+           "UnknownVariable", "VelmoError", "VirtualDrive", "check", "is_variable", "message",
            "sim_program", "variable_names"]
 __version__ = "2.10.2.0"

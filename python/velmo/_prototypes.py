@@ -1,10 +1,34 @@
 """ctypes prototypes of the exported functions, one row per declaration.
 
-Generated from include/velmo.h, include/commvelmo.h and include/velmo_jobs.h by
-python/tools/gen_prototypes.py; do not edit.
+Generated from include/velmo.h, include/commvelmo.h and include/velmo_jobs.h
+by python/tools/gen_prototypes.py; do not edit.
 """
-from ctypes import (POINTER, c_char, c_char_p, c_double, c_float, c_int16, c_int32, c_int64,
-                    c_size_t, c_ssize_t, c_uint8, c_uint16, c_uint32, c_uint64, c_void_p)
+from ctypes import (CFUNCTYPE, POINTER, c_char, c_char_p, c_double, c_float, c_int16,
+                    c_int32, c_int64, c_size_t, c_ssize_t, c_uint8, c_uint16, c_uint32,
+                    c_uint64, c_void_p)
+
+# function pointer types
+VelmoJobsProgressFn = CFUNCTYPE(None, c_void_p, c_int32, c_int32, c_char_p)
+CALLBACKS = {'VelmoJobsProgressFn': VelmoJobsProgressFn}
+
+# library -> {constant: value}
+CONSTANTS = {
+    'VelmoJobs': {
+        'VELMO_JOBS_USER': 0,
+        'VELMO_JOBS_MFG': 1,
+        'VELMO_JOBS_LIVE': 0,
+        'VELMO_JOBS_EEPROM': 1,
+        'VELMO_JOBS_IMAGE': 2,
+        'VELMO_JOBS_FILE': 3,
+        'VELMO_JOBS_SET_OF_FILE': -1,
+        'VELMO_JOBS_E_ARGUMENT': -1,
+        'VELMO_JOBS_E_NO_FILE': -2,
+        'VELMO_JOBS_E_FILE_SET': -3,
+        'VELMO_JOBS_E_WRITE_FILE': -4,
+        'VELMO_JOBS_E_NO_DRIVE': -5,
+        'VELMO_JOBS_E_RANGE': -6,
+    },
+}
 
 # library -> [(function, result type, [parameter types])]
 PROTOTYPES = {
@@ -133,7 +157,7 @@ PROTOTYPES = {
         ('GetMaxNumQuorixAxes', c_int32, [POINTER(c_int32)]),
     ],
     'VelmoJobs': [
-        ('VelmoJobs_SetProgress', None, [c_void_p, c_void_p]),
+        ('VelmoJobs_SetProgress', None, [VelmoJobsProgressFn, c_void_p]),
         ('VelmoJobs_SetScratchNodes', c_int32, [c_int32, c_int32]),
         ('VelmoJobs_Connect', c_int32, [c_int32, c_int32]),
         ('VelmoJobs_Refresh', c_int32, []),

@@ -2,7 +2,9 @@
 
 Each function of include/velmo.h, include/commvelmo.h and include/velmo_jobs.h
 is an attribute of this module with its exact ctypes prototype, for example
-``lib.GetVarNum_Velmo()`` or ``lib.InitComPort(3, 19200)``. Text output areas
+``lib.GetVarNum_Velmo()``, ``lib.InitComPort(3, 19200)`` or
+``lib.VelmoJobs_Backup(lib.VELMO_JOBS_USER, b"drive.txt")``; so are the
+headers' integer constants and function pointer types. Text output areas
 take a buffer from :func:`ctypes.create_string_buffer` of the size the header
 states; text inputs take bytes.
 
@@ -19,7 +21,7 @@ import sysconfig
 from pathlib import Path
 from typing import Any, Dict, List
 
-from ._prototypes import PROTOTYPES
+from ._prototypes import CALLBACKS, CONSTANTS, PROTOTYPES
 
 __all__ = ["library_dirs", "find_library", "load", "names"]
 
@@ -28,6 +30,9 @@ if sys.platform == "win32":
 else:
     _FILES = {"CommVelmo": "libCommVelmo.so", "Velmo": "libVelmo.so",
               "VelmoJobs": "libVelmoJobs.so"}
+# Each library after the ones it links.
+_ORDER = ("CommVelmo", "Velmo", "VelmoJobs")
+_CONSTANTS = {name: value for rows in CONSTANTS.values() for name, value in rows.items()}
 
 _loaded: Dict[str, ctypes.CDLL] = {}
 _functions: Dict[str, Any] = {}
@@ -67,12 +72,11 @@ def find_library(name: str) -> Path:
 
 
 def load() -> Dict[str, ctypes.CDLL]:
-    """Loads the libraries (CommVelmo first, which Velmo links, then VelmoJobs,
-    which runs on Velmo) and sets the prototypes."""
+    """Loads the libraries (each after those it links) and sets the prototypes."""
     if _loaded:
         return _loaded
     mode = getattr(ctypes, "RTLD_GLOBAL", 0)
-    for name in ("CommVelmo", "Velmo", "VelmoJobs"):
+    for name in _ORDER:
         path = find_library(name)
         if sys.platform == "win32" and hasattr(os, "add_dll_directory"):
             os.add_dll_directory(str(path.parent))
@@ -87,13 +91,17 @@ def load() -> Dict[str, ctypes.CDLL]:
 
 
 def names() -> List[str]:
-    """Every function name, in header order (Velmo, CommVelmo, then VelmoJobs)."""
+    """Every function name, in header order (Velmo, CommVelmo, VelmoJobs)."""
     return [row[0] for rows in PROTOTYPES.values() for row in rows]
 
 
 def __getattr__(attr: str) -> Any:
     if attr.startswith("__"):
         raise AttributeError(attr)
+    if attr in _CONSTANTS:
+        return _CONSTANTS[attr]
+    if attr in CALLBACKS:
+        return CALLBACKS[attr]
     if not _functions:
         load()
     try:

@@ -4,8 +4,8 @@ from __future__ import annotations
 import ctypes
 from typing import Dict, Iterator, List, NamedTuple, Optional, Union
 
-from . import lib
-from .errors import VelmoError, check
+from . import jobs, lib
+from .errors import UnknownVariable, VelmoError, check
 
 NAME_SIZE = 24    # a variable name's area
 TEXT_SIZE = 226   # a value text's area (the longest combined text)
@@ -28,22 +28,40 @@ def _b(name: str) -> bytes:
     return name.encode("latin-1")
 
 
+_names: List[str] = []  # the catalogue is fixed: read once
+
+
 def variable_names() -> List[str]:
     """The catalogue's variable names, in catalogue order."""
+    if not _names:
+        buf = ctypes.create_string_buffer(NAME_SIZE)
+        for number in range(1, lib.GetVarNum_Velmo() + 1):
+            if lib.GetVarName_Velmo(number, buf):
+                _names.append(buf.value.decode("latin-1"))
+    return list(_names)
+
+
+def is_variable(name: str) -> bool:
+    """Whether the catalogue has the variable, in any letter case."""
     buf = ctypes.create_string_buffer(NAME_SIZE)
-    out = []
-    for number in range(1, lib.GetVarNum_Velmo() + 1):
-        if lib.GetVarName_Velmo(number, buf):
-            out.append(buf.value.decode("latin-1"))
-    return out
+    return bool(lib.GetStdVarName_Velmo(_b(name), buf))
+
+
+def _known(name: str) -> str:
+    """The name as given; :class:`UnknownVariable` when the catalogue lacks it."""
+    if not is_variable(name):
+        raise UnknownVariable(name)
+    return name
 
 
 class Parameters:
     """Engineering values by name: ``p["KVP"]`` and ``p["KVP"] = 0.08``.
 
     Enumerated variables also take their texts: ``p["OpMode"] = "Velocity"``,
-    and :meth:`text` gives the text of the present value. Every failure
-    raises :class:`VelmoError` with the library's status code.
+    and :meth:`text` gives the text of the present value. A name the
+    catalogue does not know raises :class:`UnknownVariable` (a
+    :class:`KeyError` naming the closest names); every other failure raises
+    :class:`VelmoError` with the library's status code.
     """
 
     _node = 0
@@ -61,10 +79,12 @@ class Parameters:
 
     # --- item access ---
     def __getitem__(self, name: str) -> float:
+        _known(name)
         self._select()
         return self._read(name)
 
     def __setitem__(self, name: str, value: Value) -> None:
+        _known(name)
         self._select()
         if isinstance(value, str):
             value = self.value_of(name, value)
@@ -80,12 +100,16 @@ class Parameters:
     def __iter__(self) -> Iterator[str]:
         return iter(variable_names())
 
+    def __contains__(self, name: object) -> bool:
+        return isinstance(name, str) and is_variable(name)
+
     # --- enumerations ---
     def choices(self, name: str) -> Dict[str, int]:
         """The texts of an enumerated variable and their values, in list order.
 
         Names are exact (``"OpMode"``), as the enumeration tables are keyed.
         """
+        _known(name)
         self._select()
         buf = ctypes.create_string_buffer(TEXT_SIZE)
         value = ctypes.c_int32()
@@ -121,6 +145,7 @@ class Parameters:
     # --- description ---
     def prop(self, name: str) -> Prop:
         """Type, minimum, maximum, default and unit in the node's context."""
+        _known(name)
         self._select()
         datatype = ctypes.c_int32()
         lo, hi, default = ctypes.c_double(), ctypes.c_double(), ctypes.c_double()
@@ -136,6 +161,7 @@ class Parameters:
     # --- the image and files of the node ---
     def image(self, name: str) -> float:
         """The value held in the node's offline image."""
+        _known(name)
         self._select()
         value = ctypes.c_double()
         check(lib.GetVariable_Velmo(_b(name), ctypes.byref(value)), "GetVariable_Velmo")
@@ -143,6 +169,7 @@ class Parameters:
 
     def set_image(self, name: str, value: Value) -> None:
         """Stores a value (or a choice's text) in the node's offline image."""
+        _known(name)
         self._select()
         if isinstance(value, str):
             value = self.value_of(name, value)
@@ -164,17 +191,24 @@ class Parameters:
                 out[n] = value.value
         return out
 
+    def set_names(self, mfg: bool = False) -> List[str]:
+        """The user set's variables shown on the present link, or the
+        manufacturing set's (its non-volatile variables)."""
+        if not mfg:
+            return self.user_names()
+        flag = ctypes.c_uint8()
+        return [n for n in variable_names() if lib.MfgNVPara_Velmo(_b(n), ctypes.byref(flag))
+                and flag.value]
+
     def save(self, path: str, mfg: bool = False) -> None:
-        """Writes the node's user (or manufacturing) set from the image to a file."""
-        self._select()
-        call = "WRToFileMfg_Velmo" if mfg else "WRToFileUser_Velmo"
-        check(getattr(lib, call)(_fs(path)), call)
+        """Writes the node's user (or manufacturing) set from the image to a
+        file, each variable once."""
+        jobs.run("VelmoJobs_Save", jobs.set_code(mfg), self._node, _fs(path))
 
     def load(self, path: str, mfg: bool = False) -> None:
-        """Reads a user (or manufacturing) set file into the node's image."""
-        self._select()
-        call = "RDFromFileMfg_Velmo" if mfg else "RDFromFileUser_Velmo"
-        check(getattr(lib, call)(_fs(path)), call)
+        """Reads a user (or manufacturing) set file into the node's image.
+        A file that gives a variable two values warns (the later line wins)."""
+        jobs.run("VelmoJobs_Load", jobs.set_code(mfg), self._node, _fs(path))
 
 
 def _fs(path: str) -> bytes:

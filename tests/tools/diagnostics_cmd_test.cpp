@@ -176,7 +176,7 @@ TEST(DiagnosticsCommandTest, OfflineNodeAndRefusals) {
       {"--sim sample VBus 0",
        "velmo: COUNT must be a number of samples, 1 to 1000000, not '0'\n"},
       {"--sim sample SerialNum 3", "velmo: SerialNum is a text, not a number that can be sampled\n"},
-      {"--sim watch NoSuch --count 1", "velmo: 'NoSuch' is not a variable (see velmo vars)\n"},
+      {"--sim watch NoSuch --count 1", "velmo: unknown variable 'NoSuch' (see velmo vars)\n"},
       {"sample VBus 3", "velmo: sample reads the drive; give --port, --sim or --fieldbus\n"},
       {"enabled KVP",
        "velmo: node 0 is the drive on the link: give --port, --sim or --fieldbus, or --node 1 to 6\n"},

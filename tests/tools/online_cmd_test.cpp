@@ -75,7 +75,7 @@ TEST(OnlineCommands, Failures) {
   const Case cases[] = {
       {"--sim set KPP 1000", "velmo: set KPP failed: status 23: Data is out of range\n"},
       {"--sim set SerialNum ABCDEFGHIJKLMNOPQRSTUVWXY", "velmo: set SerialNum failed: status 12: "},
-      {"--sim get Nope", "velmo: 'Nope' is not a variable (see velmo vars)\n"},
+      {"--sim get Nope", "velmo: unknown variable 'Nope' (see velmo vars)\n"},
       {"--sim set OpMode Sideways", "velmo: 'Sideways' is neither a number nor a choice of OpMode\n"},
       {"--sim set KPP", "velmo: set needs NAME VALUE pairs\n"},
       {"--sim get", "velmo: get needs at least one variable name\n"},

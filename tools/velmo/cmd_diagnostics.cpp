@@ -45,7 +45,7 @@ std::string KnownName(const std::string& typed) {
   const std::string name = CatalogueSpelling(typed);
   char check[64] = {};
   if (!GetStdVarName_Velmo(name.c_str(), check)) {
-    FailNotAVariable(typed);
+    FailUnknownVariable(typed);
     return "";
   }
   return name;

@@ -95,7 +95,7 @@ int GetOnline(const Options& options, const Args& args) {
   if (!link.Open(options) || !RefreshModelAndMode()) return 1;
   for (const std::string& typed : args) {
     const std::string name = StandardName(typed);
-    if (name.empty()) return FailNotAVariable(typed);
+    if (name.empty()) return FailUnknownVariable(typed);
     if (IsText(name)) {
       char text[25] = {};
       const int32_t status = GetStringOnline_Velmo(name.c_str(), "", text);
@@ -120,7 +120,7 @@ int SetOnline(const Options& options, const Args& args) {
   if (!ReadyToJournal(recorder)) return 1;
   for (std::size_t i = 0; i + 1 < args.size(); i += 2) {
     const std::string name = StandardName(args[i]);
-    if (name.empty()) return FailNotAVariable(args[i]);
+    if (name.empty()) return FailUnknownVariable(args[i]);
     const std::string& given = args[i + 1];
     if (name == "SerialNum") {
       int32_t status = PutStringOnline_Velmo(name.c_str(), given.c_str());

@@ -20,8 +20,8 @@
 //    The run function is called after the whole command line has been read,
 //    with the global options filled in; it returns the exit status (0 done,
 //    1 failed after printing one "velmo: ..." line: use Fail or FailStatus,
-//    and for a variable name the catalogue lacks FailUnknownVariable,
-//    FailNotAVariable or FailStatusForName from names.h, which suggest the
+//    and for a variable name the catalogue lacks FailUnknownVariable
+//    or FailStatusForName from names.h, which suggest the
 //    closest names).
 //    Numbers typed as options use AddNumber, so that they follow the tool's
 //    rules (decimal, "010" is ten, 0x only where allowed), and fixed words

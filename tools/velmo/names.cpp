@@ -87,11 +87,6 @@ std::string UnknownVariableText(const std::string& typed) {
 
 int FailUnknownVariable(const std::string& typed) { return Fail(UnknownVariableText(typed)); }
 
-int FailNotAVariable(const std::string& typed) {
-  if (!SimilarVariableNames(typed).empty()) return FailUnknownVariable(typed);
-  return Fail("'" + typed + "' is not a variable (see velmo vars)");
-}
-
 int FailStatusForName(const std::string& what, int status, const std::string& typed) {
   if (status != VELMO_INVALID_PARAMETER || IsVariableName(typed)) return FailStatus(what, status);
   return Fail(what + " failed: status " + std::to_string(status) + ": " +

@@ -24,11 +24,6 @@ std::string UnknownVariableText(const std::string& typed);
 // Prints "velmo: " and UnknownVariableText, returns 1.
 int FailUnknownVariable(const std::string& typed);
 
-// The drive commands' message for a name the catalogue lacks: with close
-// names as FailUnknownVariable, else "velmo: 'NOPE' is not a variable (see
-// velmo vars)". Returns 1.
-int FailNotAVariable(const std::string& typed);
-
 // As FailStatus, but a refusal of a name the catalogue does not know
 // (status 8) says so: "velmo: get KVPP failed: status 8: unknown variable
 // 'KVPP' (did you mean ...?)".

@@ -37,18 +37,6 @@ void Remove(const std::string& file) {
   std::filesystem::remove(file, ec);
 }
 
-// Writes the header and the parameter lines keep() takes.
-template <typename Keep>
-bool WriteLines(const ParamText& text, Keep keep, const std::string& file) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  if (!out) return false;
-  for (const std::string& line : text.header) out << line << "\r\n";
-  for (const ParamLine& line : text.lines)
-    if (keep(line)) out << line.text << "\r\n";
-  out.flush();
-  return static_cast<bool>(out);
-}
-
 // The model (and drive type) the side's values are for. A file is read into
 // the defaults node for it; the node then holds the file's set.
 Outcome ModelOf(const Side& side, Set set, int32_t defaultsNode, int32_t* model, int32_t* type) {
@@ -132,7 +120,7 @@ Outcome SaveChanged(Set set, int32_t node, const std::string& file) {
   if (!read) return Failed(kWriteFile, "writing " + file);
   std::set<std::string> changed;
   for (const DiffRow& row : rows) changed.insert(Upper(row.name));
-  const bool written = WriteLines(
+  const bool written = WriteLinesIf(
       text, [&](const ParamLine& line) { return changed.count(Upper(line.name)) != 0; }, file);
   return written ? Outcome{} : Failed(kWriteFile, "writing " + file);
 }
@@ -152,7 +140,7 @@ Outcome RestoreOnly(Set set, const std::string& file, const std::vector<std::str
   }
   if (!missing.warnings.empty() || wanted.empty()) return missing;
   const std::string chosen = ScratchFileName("only");
-  if (!WriteLines(text, [&](const ParamLine& line) { return wanted.count(Upper(line.name)) != 0; },
+  if (!WriteLinesIf(text, [&](const ParamLine& line) { return wanted.count(Upper(line.name)) != 0; },
                   chosen))
     return Failed(kWriteFile, "writing the chosen lines");
   Outcome o;

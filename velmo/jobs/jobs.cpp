@@ -380,6 +380,27 @@ Outcome ReadSide(Steps& steps, const Side& side, Set set, int32_t node, int32_t 
   return {};
 }
 
+// Below logic version 3 a drive keeps no firmware text, and the library's
+// set of node 0 also lists variables such a drive lacks, with whatever node 0
+// held before (another drive's values): a backup leaves them out, so it holds
+// only what the drive itself holds.
+bool DropWhatTheDriveLacks(const std::string& file) {
+  DriveInfo info;
+  if (!LastDriveInfo(&info) || info.logic >= 3) return true;
+  ParamText text;
+  if (!ReadParamText(file, &text)) return false;
+  const int32_t logic = static_cast<int32_t>(info.logic);
+  bool lacking = false;
+  const auto supported = [&](const ParamLine& line) {
+    uint8_t yes = 1;
+    ParamSupportedByVersion_Velmo(line.name.c_str(), "", logic, 0, &yes);
+    lacking = lacking || yes == 0;
+    return yes != 0;
+  };
+  for (const ParamLine& line : text.lines) supported(line);
+  return !lacking || WriteLinesIf(text, supported, file);
+}
+
 }  // namespace
 
 TransferWatch* SetTransferWatch(TransferWatch* watch) {
@@ -505,7 +526,9 @@ Outcome Backup(Set set, const std::string& file) {
                              : GetMfgParamsNV_VelmoT(file.c_str());
   }, &at);
   if (r != 1) return Failed(r, "", at);
-  if (!WriteEachOnce(file)) return Failed(kWriteFile, "writing " + file);
+  if (!WriteEachOnce(file) || !DropWhatTheDriveLacks(file)) {
+    return Failed(kWriteFile, "writing " + file);
+  }
   return {};
 }
 

@@ -173,6 +173,17 @@ bool WriteEachOnce(const std::string& file) {
   return static_cast<bool>(f);
 }
 
+bool WriteLinesIf(const ParamText& text, const std::function<bool(const ParamLine&)>& keep,
+                  const std::string& file) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  if (!out) return false;
+  for (const std::string& line : text.header) out << line << "\r\n";
+  for (const ParamLine& line : text.lines)
+    if (keep(line)) out << line.text << "\r\n";
+  out.flush();
+  return static_cast<bool>(out);
+}
+
 bool WritePrefix(const ParamText& text, int32_t count, const std::string& file) {
   std::ofstream f(file, std::ios::binary | std::ios::trunc);
   for (const std::string& h : text.header) f << h << "\n";

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,10 @@ std::vector<std::string> DuplicateWarnings(const std::string& file, const ParamT
 // Rewrites the file with each variable once, where it first appears, with
 // the value the reader would keep. False when it cannot be written.
 bool WriteEachOnce(const std::string& file);
+
+// Writes the header and the parameter lines keep takes to a file.
+bool WriteLinesIf(const ParamText& text, const std::function<bool(const ParamLine&)>& keep,
+                  const std::string& file);
 
 // Writes the header and the first count parameter lines to another file.
 bool WritePrefix(const ParamText& text, int32_t count, const std::string& file);
