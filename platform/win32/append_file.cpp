@@ -23,7 +23,9 @@ bool AppendRecord(const std::string& path, const std::string& text) {
       at.OffsetHigh = static_cast<DWORD>(lastAt >> 32);
       char last = '\n';
       DWORD got = 0;
-      if (ReadFile(file, &last, 1, &got, &at) && got == 1 && last != '\n') record = "\n";
+      if (ReadFile(file, &last, 1, &got, &at) && got == 1 && last != '\n') {
+        record.push_back('\n');
+      }
     }
     record += text;
     const char* data = record.data();

@@ -1,13 +1,18 @@
 #include "velmo/jobs/journal.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
+#include <thread>
 
+#include "platform/environment.h"
 #include "tests/support/temp_folder.h"
 
 namespace velmo::jobs {
@@ -94,34 +99,56 @@ TEST(JournalFile, TornLastLineIsReportedAndTheRestKept) {
   EXPECT_NE(read.problems[0].find("not a journal record"), std::string::npos);
 }
 
-TEST(JournalFile, TwoProcessesAppendingAtOnceLoseNoLine) {
-  TempFolder folder;
-  constexpr int kEach = 400;
-  pid_t children[2];
-  for (int c = 0; c < 2; ++c) {
-    children[c] = fork();
-    ASSERT_GE(children[c], 0);
-    if (children[c] == 0) {
-      bool ok = true;
-      for (int i = 0; i < kEach; ++i) {
-        JournalEntry e = Entry("P" + std::to_string(c), std::to_string(i), std::string(300, 'x'));
-        ok = AppendEntry(folder.Path(), e) && ok;
-      }
-      _exit(ok ? 0 : 1);
-    }
+// Appends kEach records of its own from one appender; false when one failed.
+constexpr int kEach = 400;
+bool AppendMany(const std::string& folder, int who) {
+  bool ok = true;
+  for (int i = 0; i < kEach; ++i) {
+    JournalEntry e = Entry("P" + std::to_string(who), std::to_string(i), std::string(300, 'x'));
+    ok = AppendEntry(folder, e) && ok;
   }
-  for (pid_t child : children) {
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
-  const JournalContents read = ReadJournal(folder.Path(), "SN-1");
+  return ok;
+}
+
+void ExpectEveryLineOfBoth(const std::string& folder) {
+  const JournalContents read = ReadJournal(folder, "SN-1");
   EXPECT_TRUE(read.problems.empty());
   ASSERT_EQ(read.entries.size(), 2u * kEach);
   std::set<std::string> seen;
   for (const JournalEntry& e : read.entries) seen.insert(e.name + ":" + e.oldValue);
   EXPECT_EQ(seen.size(), 2u * kEach);
 }
+
+#ifndef _WIN32
+TEST(JournalFile, TwoProcessesAppendingAtOnceLoseNoLine) {
+  TempFolder folder;
+  pid_t children[2];
+  for (int c = 0; c < 2; ++c) {
+    children[c] = fork();
+    ASSERT_GE(children[c], 0);
+    if (children[c] == 0) _exit(AppendMany(folder.Path(), c) ? 0 : 1);
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  ExpectEveryLineOfBoth(folder.Path());
+}
+#else
+// Windows has no fork; each append opens and locks a handle of its own, so two
+// threads contend for the file lock as two processes do.
+TEST(JournalFile, TwoAppendersAtOnceLoseNoLine) {
+  TempFolder folder;
+  bool ok[2] = {false, false};
+  std::thread first([&] { ok[0] = AppendMany(folder.Path(), 0); });
+  std::thread second([&] { ok[1] = AppendMany(folder.Path(), 1); });
+  first.join();
+  second.join();
+  EXPECT_TRUE(ok[0] && ok[1]);
+  ExpectEveryLineOfBoth(folder.Path());
+}
+#endif
 
 TEST(JournalFile, SerialNumbersCannotNameAnotherFolder) {
   TempFolder folder;
@@ -150,24 +177,33 @@ TEST(JournalUndo, NewestFirstSkippingRefusedUndoneAndUndos) {
 
 TEST(JournalFolderChoice, GivenFolderFirstThenTheStateFolder) {
   EXPECT_EQ(JournalFolder("/x/y"), "/x/y");
+#ifdef _WIN32
+  const char* const names[] = {"LOCALAPPDATA"};
+#else
+  const char* const names[] = {"XDG_STATE_HOME", "HOME"};
+#endif
   struct Saved {
     const char* name;
     std::string value;
     bool set;
-  } saved[] = {{"XDG_STATE_HOME", "", false}, {"HOME", "", false}};
-  for (Saved& s : saved) {
-    const char* v = getenv(s.name);
-    s.set = v != nullptr;
-    if (v != nullptr) s.value = v;
+  } saved[std::size(names)];
+  for (size_t i = 0; i < std::size(names); ++i) {
+    saved[i].name = names[i];
+    saved[i].set = platform::GetEnvironment(names[i], &saved[i].value);
   }
-  setenv("XDG_STATE_HOME", "/state", 1);
+#ifdef _WIN32
+  ASSERT_TRUE(platform::SetEnvironment("LOCALAPPDATA", "C:\\Users\\u\\AppData\\Local"));
+  EXPECT_EQ(JournalFolder(""), "C:\\Users\\u\\AppData\\Local\\velmo");
+  ASSERT_TRUE(platform::SetEnvironment("LOCALAPPDATA", ""));
+  EXPECT_EQ(JournalFolder(""), "");
+#else
+  ASSERT_TRUE(platform::SetEnvironment("XDG_STATE_HOME", "/state"));
   EXPECT_EQ(JournalFolder(""), "/state/velmo");
-  setenv("XDG_STATE_HOME", "relative", 1);  // not an absolute path: ignored
-  setenv("HOME", "/home/u", 1);
+  ASSERT_TRUE(platform::SetEnvironment("XDG_STATE_HOME", "relative"));  // not an absolute path: ignored
+  ASSERT_TRUE(platform::SetEnvironment("HOME", "/home/u"));
   EXPECT_EQ(JournalFolder(""), "/home/u/.local/state/velmo");
-  for (const Saved& s : saved) {
-    if (s.set) setenv(s.name, s.value.c_str(), 1); else unsetenv(s.name);
-  }
+#endif
+  for (const Saved& s : saved) platform::SetEnvironment(s.name, s.set ? s.value : "");
 }
 
 }  // namespace
