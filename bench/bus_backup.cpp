@@ -54,17 +54,17 @@ double Timed(const std::string& env, const std::string& args, const fs::path& di
   return status == 0 ? took.count() : -1;
 }
 
-std::string Spec(int drives, int model) {
-  std::string spec;
+std::string Layout(int drives, int model) {
+  std::string layout;
   for (int i = 1; i <= drives; ++i) {
-    spec += (spec.empty() ? "" : ",") + std::to_string(i) + ":" + std::to_string(model);
+    layout += (layout.empty() ? "" : ",") + std::to_string(i) + ":" + std::to_string(model);
   }
-  return spec;
+  return layout;
 }
 
 void BM_SerialBus(benchmark::State& state) {
   constexpr int kDrives = 8;
-  velmo::bench::SimProcess sim("bus-serial", "--bus " + Spec(kDrives, 28) + " --wire-timing");
+  velmo::bench::SimProcess sim("bus-serial", "--bus " + Layout(kDrives, 28) + " --wire-timing");
   if (!sim.Ready()) {
     state.SkipWithError("velmo-sim did not start");
     return;
@@ -92,7 +92,7 @@ BENCHMARK(BM_SerialBus)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond
 
 void BM_FieldbusBus(benchmark::State& state) {
   const int drives = static_cast<int>(state.range(0));
-  const std::string sim = "--sim --sim-bus " + Spec(drives, 28);
+  const std::string sim = "--sim --sim-bus " + Layout(drives, 28);
   const fs::path folder = Scratch("fieldbus");
   double one = 0, all = 0;
   for (auto _ : state) {

@@ -55,9 +55,9 @@ MOTION_EXPORT int32_t simMotionLiveObjects(int32_t kind) {
   return Model::Instance().LiveObjects(kind);
 }
 
-MOTION_EXPORT int32_t simMotionSetBus(const char* spec, const char* stateFolder) {
+MOTION_EXPORT int32_t simMotionSetBus(const char* layout, const char* stateFolder) {
   try {
-    return Model::Instance().SetBus(spec != nullptr ? spec : "",
+    return Model::Instance().SetBus(layout != nullptr ? layout : "",
                                     stateFolder != nullptr ? stateFolder : "");
   } catch (...) {
     return -1;

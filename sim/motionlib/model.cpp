@@ -5,7 +5,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "sim/bus_spec.h"
+#include "sim/bus_layout.h"
 #include "sim/motionlib/motion_control.h"
 
 namespace velmo::sim::motion {
@@ -152,16 +152,16 @@ Drive* Model::DriveOf(Handle node) {
   return it != bus_.drives.end() ? it->second.get() : nullptr;
 }
 
-int32_t Model::SetBusLocked(const std::string& spec, const std::string& stateFolder) {
+int32_t Model::SetBusLocked(const std::string& layout, const std::string& stateFolder) {
   // The drives going away keep what they hold before the new ones load.
   for (const auto& [node, drive] : bus_.drives) SaveNodeLocked(node);
   Bus bus;
-  bus.spec = spec;
+  bus.layout = layout;
   bus.stateFolder = stateFolder;
-  if (!spec.empty()) {
+  if (!layout.empty()) {
     std::vector<BusDrive> drives;
     std::string why;
-    if (!ParseBus(spec, true, &drives, &why)) return -1;
+    if (!ParseBus(layout, true, &drives, &why)) return -1;
     for (const BusDrive& entry : drives) {
       auto drive = std::make_unique<Drive>(entry.config);
       // velmo-sim's programming engine, attached before the state (which
@@ -179,10 +179,10 @@ int32_t Model::SetBusLocked(const std::string& spec, const std::string& stateFol
 
 void Model::FollowEnvironmentLocked() {
   if (bus_.chosen) return;
-  const std::string spec = EnvironmentText("VELMO_SIM_BUS");
+  const std::string layout = EnvironmentText("VELMO_SIM_BUS");
   const std::string state = EnvironmentText("VELMO_SIM_BUS_STATE");
-  if (spec == bus_.spec && state == bus_.stateFolder) return;
-  if (SetBusLocked(spec, state) != 0) return;
+  if (layout == bus_.layout && state == bus_.stateFolder) return;
+  if (SetBusLocked(layout, state) != 0) return;
   // "NODE:COMMANDS": that node falls silent part way through a session.
   const std::string stop = EnvironmentText("VELMO_SIM_BUS_STOP");
   const size_t colon = stop.find(':');
@@ -198,9 +198,9 @@ void Model::SaveNodeLocked(int32_t node) {
   it->second->SaveState(BusStateFile(bus_.stateFolder, true, node));
 }
 
-int32_t Model::SetBus(const std::string& spec, const std::string& stateFolder) {
+int32_t Model::SetBus(const std::string& layout, const std::string& stateFolder) {
   std::lock_guard<std::mutex> lock(mutex_);
-  const int32_t code = SetBusLocked(spec, stateFolder);
+  const int32_t code = SetBusLocked(layout, stateFolder);
   // Asked for by the caller: the environment no longer decides.
   if (code == 0) bus_.chosen = true;
   return code;

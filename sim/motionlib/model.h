@@ -51,12 +51,12 @@ class Model {
   void SetFpgaVersion(uint32_t first, uint32_t second);
   Drive* CurrentDrive();
   void AttachDrive(Drive* drive);
-  // A virtual bus (sim/bus_spec.h, fieldbus form): each listed node answers
+  // A virtual bus (sim/bus_layout.h, fieldbus form): each listed node answers
   // with a drive of its own, other nodes do not answer. stateFolder (may be
   // empty) keeps each drive's EEPROM: loaded now, saved when its node is
-  // deleted. An empty spec returns to the one drive every node talks to.
-  // 0, or -1 with nothing changed for a malformed spec or state file.
-  int32_t SetBus(const std::string& spec, const std::string& stateFolder);
+  // deleted. An empty layout returns to the one drive every node talks to.
+  // 0, or -1 with nothing changed for a malformed layout or state file.
+  int32_t SetBus(const std::string& layout, const std::string& stateFolder);
   int32_t CopyLog(char* text, int32_t size);
   int32_t CopyCallCounts(char* text, int32_t size);
   void ClearLog();
@@ -86,7 +86,7 @@ class Model {
   // The drive a node object talks to: its own on a virtual bus (null for a
   // node the bus lacks), else the shared one.
   Drive* DriveOf(Handle node);
-  int32_t SetBusLocked(const std::string& spec, const std::string& stateFolder);
+  int32_t SetBusLocked(const std::string& layout, const std::string& stateFolder);
   // Follows the virtual bus that the environment names (VELMO_SIM_BUS,
   // VELMO_SIM_BUS_STATE), when it changed.
   void FollowEnvironmentLocked();
@@ -108,7 +108,7 @@ class Model {
   struct Bus {
     bool on = false;
     bool chosen = false;  // set through SetBus, not the environment
-    std::string spec;
+    std::string layout;
     std::string stateFolder;
     std::map<int32_t, std::unique_ptr<Drive>> drives;  // by node number
     // A node that stops answering after this many node commands (-1: none).

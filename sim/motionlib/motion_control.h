@@ -55,17 +55,17 @@ using CallCountsFn = int32_t (*)(char* text, int32_t size);
 using ClearLogFn = void (*)();
 // Objects alive: kind 0 controllers, 1 bus objects, 2 nodes.
 using LiveObjectsFn = int32_t (*)(int32_t kind);
-// A virtual bus: spec "1:28,2:26:3.2N" (node:model[:firmware[:serial]]) gives
+// A virtual bus: layout "1:28,2:26:3.2N" (node:model[:firmware[:serial]]) gives
 // each listed node a drive of its own, and the other nodes do not answer
 // (their commands fail with kErrorNoAnswer); stateFolder (null or empty for
 // none) keeps each drive's EEPROM in node-N.state, loaded now and saved when
-// the node is deleted. A null or empty spec returns to the one shared drive.
+// the node is deleted. A null or empty layout returns to the one shared drive.
 // Without this call the library follows VELMO_SIM_BUS and
 // VELMO_SIM_BUS_STATE when a controller is made, and VELMO_SIM_BUS_STOP
 // "NODE:COUNT" makes that node fall silent after COUNT node commands (a drive
 // that stops answering in the middle of a transfer). 0, or -1 with nothing
-// changed for a malformed spec or state file.
-using SetBusFn = int32_t (*)(const char* spec, const char* stateFolder);
+// changed for a malformed layout or state file.
+using SetBusFn = int32_t (*)(const char* layout, const char* stateFolder);
 
 // Library codes the model returns of its own accord.
 inline constexpr int32_t kErrorHandle = 0x0101;   // no such object

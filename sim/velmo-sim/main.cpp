@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/pty.h"
-#include "sim/bus_spec.h"
+#include "sim/bus_layout.h"
 #include "sim/drive.h"
 #include "sim/programming_engine.h"
 #include "sim/pty_server.h"
@@ -84,7 +84,7 @@ bool WriteLinkFile(const std::string& linkPath, const std::string& text) {
 
 int main(int argc, char** argv) {
   velmo::sim::DriveConfig config;
-  std::string statePath, linkPath, busSpec;
+  std::string statePath, linkPath, busLayout;
   velmo::sim::PtyServer::Options options;
   int dropEvery = 0, replyDelay = 0, eepromDelay = -1;
   bool neverCompletes = false, modelGiven = false;
@@ -145,7 +145,7 @@ int main(int argc, char** argv) {
     } else if (arg == "--state") {
       statePath = value();
     } else if (arg == "--bus" || arg == "--sim-bus") {
-      busSpec = value();
+      busLayout = value();
     } else if (arg == "--link-file") {
       linkPath = value();
     } else if (arg == "--wire-timing") {
@@ -194,9 +194,9 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  if (!busSpec.empty()) {
+  if (!busLayout.empty()) {
     std::vector<velmo::sim::BusDrive> entries;
-    if (!velmo::sim::ParseBus(busSpec, false, &entries, &why)) Usage(why);
+    if (!velmo::sim::ParseBus(busLayout, false, &entries, &why)) Usage(why);
     if (modelGiven) Usage("--bus gives each drive its model: leave out --model");
     struct Served {
       int port;

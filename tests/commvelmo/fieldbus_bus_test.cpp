@@ -77,7 +77,7 @@ TEST_F(VirtualBusTest, ListedNodesAnswerWithDrivesOfTheirOwn) {
   EXPECT_TRUE(Open(2));
 }
 
-TEST_F(VirtualBusTest, MalformedSpecChangesNothing) {
+TEST_F(VirtualBusTest, MalformedLayoutChangesNothing) {
   ASSERT_EQ(0, setBus_("1:28", ""));
   for (const char* bad : {"1", "1:99", "1:28,1:30", "x:28", "128:28", "1:28:bad"}) {
     EXPECT_EQ(-1, setBus_(bad, "")) << bad;

@@ -63,7 +63,7 @@ TOOL_ALLOWED = {
     "platform/random.h",    # serve's access token and browser start
     "platform/run_program.h",  # the browser that prints a report
     "platform/terminal.h",
-    "sim/bus_spec.h",
+    "sim/bus_layout.h",
     "sim/drive.h",
     "sim/inprocess_seam.h",
     "sim/pty_server.h",

@@ -82,7 +82,7 @@ void Write(const std::string& path, const std::string& text) {
 class VirtualBus {
  public:
   virtual ~VirtualBus() = default;
-  virtual bool Start(const std::string& spec) = 0;
+  virtual bool Start(const std::string& layout) = 0;
   virtual ToolRun All(const std::string& command) = 0;
   virtual ToolRun One(int address, const std::string& command) = 0;
   virtual std::string Link() const = 0;  // "node" or "port"
@@ -94,8 +94,8 @@ class VirtualBus {
 
 class FieldbusBus : public VirtualBus {
  public:
-  bool Start(const std::string& spec) override {
-    spec_ = spec;
+  bool Start(const std::string& layout) override {
+    layout_ = layout;
     fs::create_directory(Folder("state"));
     return folder_.Ready();
   }
@@ -110,19 +110,19 @@ class FieldbusBus : public VirtualBus {
 
  private:
   std::string Base() const {
-    return "--sim --sim-bus " + spec_ + " --sim-state " + Quoted(Folder("state"));
+    return "--sim --sim-bus " + layout_ + " --sim-state " + Quoted(Folder("state"));
   }
-  std::string spec_;
+  std::string layout_;
   std::string env_;
 };
 
 class SerialBus : public VirtualBus {
  public:
-  bool Start(const std::string& spec) override { return StartWith(spec, ""); }
+  bool Start(const std::string& layout) override { return StartWith(layout, ""); }
   // With more velmo-sim options (fault injection, timing).
-  bool StartWith(const std::string& spec, const std::string& options) {
+  bool StartWith(const std::string& layout, const std::string& options) {
     fs::create_directory(sim_.File("state"));
-    if (!sim_.Start("--bus " + spec + " --state " + Quoted(sim_.File("state")) + " " + options)) {
+    if (!sim_.Start("--bus " + layout + " --state " + Quoted(sim_.File("state")) + " " + options)) {
       return false;
     }
     env_ = "env";
@@ -283,13 +283,13 @@ INSTANTIATE_TEST_SUITE_P(Links, BusCommandTest, ::testing::Values("fieldbus", "s
 
 class BusFaultTest : public ::testing::Test {
  protected:
-  // Over the nodes the spec names.
-  ToolRun Run(const std::string& spec, const std::string& command, const std::string& env = "") {
+  // Over the nodes the layout names.
+  ToolRun Run(const std::string& layout, const std::string& command, const std::string& env = "") {
     std::string nodes;
-    for (const std::string& entry : Lines(std::regex_replace(spec, std::regex(","), "\n"))) {
+    for (const std::string& entry : Lines(std::regex_replace(layout, std::regex(","), "\n"))) {
       nodes += (nodes.empty() ? "" : ",") + entry.substr(0, entry.find(':'));
     }
-    return RunTool("--sim --sim-bus " + spec + " --fieldbus " + nodes + " " + command, env);
+    return RunTool("--sim --sim-bus " + layout + " --fieldbus " + nodes + " " + command, env);
   }
   // A backup of the standard bus in Dir(), made first.
   void BackUp() {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/bus_spec.h"
+#include "sim/bus_layout.h"
 #include "tools/velmo/fieldbus_option.h"
 #include "velmo/jobs/json_text.h"
 #include "velmo/jobs/sha256.h"
@@ -68,7 +68,7 @@ TEST(BusListsTest, NodesAndPorts) {
   }
 }
 
-TEST(BusListsTest, VirtualBusSpecs) {
+TEST(BusListsTest, VirtualBusLayouts) {
   std::vector<velmo::sim::BusDrive> drives;
   std::string why;
   ASSERT_TRUE(velmo::sim::ParseBus("1:28,2:26:3.2N,7:30:3.2B:SN-7", true, &drives, &why)) << why;
@@ -80,7 +80,7 @@ TEST(BusListsTest, VirtualBusSpecs) {
   EXPECT_EQ("VS060-P00005", drives[0].config.serial);
   EXPECT_EQ(velmo::sim::Edition::Analog, drives[0].config.edition);
   const struct {
-    const char* spec;
+    const char* layout;
     bool fieldbus;
     const char* why;
   } bad[] = {
@@ -90,8 +90,8 @@ TEST(BusListsTest, VirtualBusSpecs) {
       {"1:28:3.2B:a:b", true, "is not"},
   };
   for (const auto& c : bad) {
-    EXPECT_FALSE(velmo::sim::ParseBus(c.spec, c.fieldbus, &drives, &why)) << c.spec;
-    EXPECT_NE(std::string::npos, why.find(c.why)) << c.spec << ": " << why;
+    EXPECT_FALSE(velmo::sim::ParseBus(c.layout, c.fieldbus, &drives, &why)) << c.layout;
+    EXPECT_NE(std::string::npos, why.find(c.why)) << c.layout << ": " << why;
   }
 }
 

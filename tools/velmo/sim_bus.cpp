@@ -3,7 +3,7 @@
 #include <fstream>
 
 #include "platform/environment.h"
-#include "sim/bus_spec.h"
+#include "sim/bus_layout.h"
 #include "sim/drive.h"
 #include "sim/pty_server.h"
 
@@ -19,10 +19,10 @@ SimBus::SimBus() = default;
 
 SimBus::~SimBus() { Stop(); }
 
-bool SimBus::Start(const std::string& spec, const std::string& stateFolder, std::string* why) {
+bool SimBus::Start(const std::string& layout, const std::string& stateFolder, std::string* why) {
   Stop();
   std::vector<sim::BusDrive> entries;
-  if (!sim::ParseBus(spec, false, &entries, why)) return false;
+  if (!sim::ParseBus(layout, false, &entries, why)) return false;
   stateFolder_ = stateFolder;
   for (const sim::BusDrive& entry : entries) {
     auto served = std::make_unique<Served>();

@@ -18,10 +18,10 @@ class SimBus {
   SimBus(const SimBus&) = delete;
   SimBus& operator=(const SimBus&) = delete;
 
-  // False with *why when the spec is malformed, a state file cannot be read
+  // False with *why when the layout is malformed, a state file cannot be read
   // or a pseudo-terminal cannot be opened; nothing is left running then.
-  bool Start(const std::string& spec, const std::string& stateFolder, std::string* why);
-  // The ports of the bus, in the order of the spec.
+  bool Start(const std::string& layout, const std::string& stateFolder, std::string* why);
+  // The ports of the bus, in the order of the layout.
   std::vector<int> Ports() const;
   // Stops serving, saves the states and clears the VELMO_COMn variables.
   // False when a state could not be saved.

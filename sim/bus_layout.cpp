@@ -1,4 +1,4 @@
-#include "sim/bus_spec.h"
+#include "sim/bus_layout.h"
 
 #include <cstdio>
 #include <cstdlib>
