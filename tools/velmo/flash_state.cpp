@@ -1,5 +1,8 @@
 #include "tools/velmo/flash_state.h"
 
+#include <chrono>
+#include <thread>
+
 #include "velmo.h"
 #include "velmo/jobs/change_record.h"
 #include "velmo/jobs/sha256.h"
@@ -24,15 +27,46 @@ DriveStateBefore ReadDriveStateBefore() {
   return before;
 }
 
+namespace {
+
+struct DriveStateNow {
+  int32_t enabledRead = 0;
+  double enabled = 0;
+  int32_t failed = 0;  // the first failed read's status, or 1
+  int32_t model = 0;
+  int32_t mode = 0;
+};
+
+DriveStateNow ReadDriveStateNow() {
+  DriveStateNow now;
+  now.enabledRead = GetVariableOnline_Velmo("Enabled", &now.enabled);
+  now.failed = now.enabledRead;
+  if (now.failed == kSuccess) now.failed = GetModelOnline_Velmo(&now.model);
+  if (now.failed == kSuccess) now.failed = GetModeOnline_Velmo(&now.mode);
+  return now;
+}
+
+bool Alarming(const DriveStateNow& now, const DriveStateBefore& before) {
+  return (now.enabledRead == kSuccess && now.enabled != 0) || now.failed != kSuccess ||
+         (before.read && (now.model != before.model || now.mode != before.mode));
+}
+
+// A refused run may leave an engine answer on its way: a reading that warns
+// is taken once more after it has passed, and the second one counts. A drive
+// that was really changed reads the same twice.
+constexpr auto kSettleTime = std::chrono::milliseconds(300);
+
+}  // namespace
+
 std::vector<std::string> DriveStateAfterFailure(const DriveStateBefore& before) {
   std::vector<std::string> warnings;
-  double enabled = 0;
-  const int32_t enabledRead = GetVariableOnline_Velmo("Enabled", &enabled);
-  int32_t model = 0, mode = 0;
-  int32_t failed = enabledRead;
-  if (failed == kSuccess) failed = GetModelOnline_Velmo(&model);
-  if (failed == kSuccess) failed = GetModeOnline_Velmo(&mode);
-  if (enabledRead == kSuccess && enabled != 0) {
+  DriveStateNow now = ReadDriveStateNow();
+  if (Alarming(now, before)) {
+    std::this_thread::sleep_for(kSettleTime);
+    now = ReadDriveStateNow();
+  }
+  const int32_t model = now.model, mode = now.mode, failed = now.failed;
+  if (now.enabledRead == kSuccess && now.enabled != 0) {
     warnings.push_back("the drive is enabled; switch it off and power-cycle it before use");
   }
   if (failed != kSuccess) {
