@@ -46,7 +46,8 @@ class FileSave {
   bool inPlace_ = false;
   std::string target_;     // the file finally written (a link resolved)
   std::string temporary_;  // empty for a save in place
-  unsigned long keep_ = 0;  // what the new file keeps of the old (attributes)
+  // What the new file keeps of the old (Windows attributes; unused on POSIX).
+  [[maybe_unused]] unsigned long keep_ = 0;
   bool hadTarget_ = false;
 };
 
